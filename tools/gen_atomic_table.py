@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Generate core/atomic_table.cpp, the element table built into both programs.
+
+Inputs (both under data/):
+  nist-xray-mass-attenuation-elements.tsv  energy (MeV) and mu/rho (cm2/g) rows of Z = 1..92
+  nist-elements-z-over-a.tsv               Z/A of each element
+
+Usage: tools/gen_atomic_table.py [DATA_DIR [OUTPUT]]
+  DATA_DIR defaults to data/ beside this script's folder, OUTPUT to standard output.
+
+Conversions, all exact decimal arithmetic:
+  - energy: the MeV decimal moved three places to keV (1.07210E-03 -> 1.0721); the C++ compiler
+    then takes the double nearest that decimal, as a user typing it at the console would get;
+  - value: ln(mu/rho) rounded to six decimals (7.217 -> 1.976439), computed to 50 digits;
+  - atomic weight: written as the expression Z / (Z/A), folded by the compiler in double.
+Any malformed row, out-of-order energy or broken invariant stops the generator with a message.
+"""
+
+import decimal
+import os
+import re
+import sys
+
+ELEMENTS = 92
+STANDARD_KEV = [
+    "1", "1.5", "2", "3", "4", "5", "6", "8", "10", "15", "20", "30", "40", "50", "60", "80",
+    "100", "150", "200", "300", "400", "500", "600", "800", "1000", "1250", "1500", "2000",
+    "3000", "4000", "5000", "6000", "8000", "10000", "15000", "20000",
+]
+
+ENERGY_RE = re.compile(r"^[1-9]\.[0-9]{5}E[-+][0-9]{2}$")
+MU_RE = re.compile(r"^[1-9]\.[0-9]{3}E[-+][0-9]{2}$")
+SYMBOL_RE = re.compile(r"^[A-Z][a-z]?$")
+ZA_RE = re.compile(r"^0\.[0-9]{5}$")
+
+CTX = decimal.Context(prec=50, rounding=decimal.ROUND_HALF_EVEN)
+SIX = decimal.Decimal("0.000001")
+
+
+def die(where, message):
+    sys.exit(f"gen_atomic_table: {where}: {message}")
+
+
+def rows(path):
+    """Yield (line number, fields) for the data rows of a TSV file with # comments and a header."""
+    with open(path, encoding="ascii") as f:
+        header_seen = False
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if line.startswith("#"):
+                continue
+            if not header_seen:
+                header_seen = True
+                continue
+            yield f"{os.path.basename(path)}:{number}", line.split("\t")
+
+
+def kev_text(mev):
+    """Exact decimal text of a MeV value in keV, without exponent or trailing zeros."""
+    kev = decimal.Decimal(mev).scaleb(3).normalize(CTX)
+    text = format(kev, "f")
+    return text if "." in text else text + ".0"
+
+
+def log_text(mu, where):
+    """ln(mu) rounded to six decimals, as text."""
+    exact = decimal.Decimal(mu).ln(CTX)
+    rounded = exact.quantize(SIX, context=CTX)
+    # ln of a rational other than 1 is irrational: a value this close to a rounding tie would mean
+    # the 50 digits are not enough to decide it.
+    if abs(abs(exact - rounded) - SIX / 2) < decimal.Decimal("1e-40"):
+        die(where, f"ln({mu}) is too close to a rounding tie")
+    text = format(rounded, "f")
+    return "0.000000" if text == "-0.000000" else text
+
+
+def read_z_over_a(path):
+    table = {}
+    for where, fields in rows(path):
+        if len(fields) != 3:
+            die(where, "expected 3 columns")
+        z, symbol, za = fields
+        if not z.isdigit() or int(z) != len(table) + 1:
+            die(where, f"Z {z!r} out of order")
+        if not SYMBOL_RE.match(symbol) or not ZA_RE.match(za):
+            die(where, f"malformed row {fields!r}")
+        table[int(z)] = (symbol, za)
+    if len(table) != ELEMENTS:
+        die(path, f"{len(table)} elements instead of {ELEMENTS}")
+    return table
+
+
+def read_points(path, z_over_a):
+    points = {z: [] for z in range(1, ELEMENTS + 1)}
+    last_z = 0
+    for where, fields in rows(path):
+        if len(fields) != 4:
+            die(where, "expected 4 columns")
+        z_text, symbol, mev, mu = fields
+        if not z_text.isdigit():
+            die(where, f"bad Z {z_text!r}")
+        z = int(z_text)
+        if z not in points or z < last_z or z > last_z + 1:
+            die(where, f"Z {z} out of order")
+        last_z = z
+        if symbol != z_over_a[z][0]:
+            die(where, f"symbol {symbol!r} is not that of Z = {z}")
+        if not ENERGY_RE.match(mev) or not MU_RE.match(mu):
+            die(where, f"malformed energy or mu/rho {mev!r} {mu!r}")
+        energy = decimal.Decimal(mev)
+        previous = points[z][-1] if points[z] else None
+        if previous is not None:
+            if energy < previous[0]:
+                die(where, f"energy {mev} decreases")
+            if energy == previous[0] and len(points[z]) >= 2 and points[z][-2][0] == energy:
+                die(where, f"energy {mev} appears three times")
+        points[z].append((energy, kev_text(mev), log_text(mu, where)))
+    for z, pts in points.items():
+        kevs = [p[1] for p in pts]
+        if not pts or kevs[0] != "1.0" or kevs[-1] != "20000.0":
+            die(path, f"Z = {z} does not run from 1 to 20000 keV")
+        missing = [e for e in STANDARD_KEV if (e if "." in e else e + ".0") not in kevs]
+        if missing:
+            die(path, f"Z = {z} lacks the standard energies {missing}")
+    return points
+
+
+def emit(points, z_over_a, out):
+    w = out.write
+    w("// generated by tools/gen_atomic_table.py from data/nist-xray-mass-attenuation-elements.tsv\n")
+    w("// and data/nist-elements-z-over-a.tsv; do not edit.\n")
+    w("//\n")
+    w("// Photon mass attenuation coefficients of the elements H to U, 1 keV to 20 MeV: each point is\n")
+    w("// (energy in keV, ln of mu/rho in cm2/g). At an absorption edge the energy appears twice, the\n")
+    w("// value below the edge first.\n\n")
+    w('#include "atomic_table.h"\n\n')
+    w("namespace {\n\n")
+    for z in range(1, ELEMENTS + 1):
+        symbol = z_over_a[z][0]
+        name = ("_" + symbol + "___")[:4]
+        w(f"const double {name}[{len(points[z])}][2] = {{\n")
+        for _, kev, log in points[z]:
+            w(f"    {{{kev}, {log}}},\n")
+        w("};\n\n")
+    w("}  // namespace\n\n")
+    w(f"AtomicEntry AtomicTable[{ELEMENTS}] = {{\n")
+    for z in range(1, ELEMENTS + 1):
+        symbol, za = z_over_a[z]
+        name = ("_" + symbol + "___")[:4]
+        w(f"    {{{z} / {za}, 0.0, {len(points[z])}, {name}}},\n")
+    w("};\n\n")
+    w("int AtomicNumber(const char *symbol)\n{\n")
+    w("    if (symbol[0] == '\\0' || (symbol[1] != '\\0' && symbol[2] != '\\0'))\n")
+    w("        return 0;\n")
+    w("    switch (symbol[0] + 256 * symbol[1]) {\n")
+    for z in range(1, ELEMENTS + 1):
+        symbol = z_over_a[z][0]
+        key = f"'{symbol[0]}'" + (f" + 256 * '{symbol[1]}'" if len(symbol) > 1 else "")
+        w(f"    case {key}: return {z};\n")
+    w("    default: return 0;\n")
+    w("    }\n}\n")
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    z_over_a = read_z_over_a(os.path.join(data, "nist-elements-z-over-a.tsv"))
+    points = read_points(os.path.join(data, "nist-xray-mass-attenuation-elements.tsv"), z_over_a)
+    if len(sys.argv) > 2:
+        with open(sys.argv[2], "w", encoding="ascii") as out:
+            emit(points, z_over_a, out)
+    else:
+        emit(points, z_over_a, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()
