@@ -1,0 +1,30 @@
+// A program run on a pseudo-terminal, to see what a user typing at a console sees.
+#ifndef TERMINAL_H
+#define TERMINAL_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class Terminal {
+public:
+    Terminal(const std::string &path, const std::vector<std::string> &args);
+    ~Terminal();
+
+    // Types text at the keyboard (echo is off).
+    void Type(const std::string &text);
+
+    // The next line the program writes, without its line end; empty after 10 s of silence.
+    std::string ReadLine();
+
+    // Exit status once the program ends (128 + signal if killed).
+    int Wait();
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    std::string pending_;
+};
+
+#endif
