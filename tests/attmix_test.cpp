@@ -1,0 +1,171 @@
+// attmix end to end: composition files and standard input through the built program.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace {
+
+const std::string kUsage = "usage : attmix blend.txt\n";
+const std::string kNotFound = "file not found.\n";
+const std::string kBadDensity = "bad density.\n";
+const std::string kNoFormula = "missing chemical formula.\n";
+const std::string kNoComposition = "missing chemical composition.\n";
+const std::string kBadWeight = "bad component weight.\n";
+const std::string kBadToken = "bad \"element:mol\" description.\n";
+const std::string kNoToken = "no \"element:mol\" description.\n";
+
+const std::string kWater100 = "100.000000\t0.170688\n";
+const std::string kMix100 = "100.000000\t3.030532\n";   // 3 parts water, 1 part lead, density 2
+const std::string kMix1000 = "1000.000000\t0.141594\n";
+const std::string kMixture = "2.0\n3 H:2 O:1\n1 Pb:1\n";
+
+// An argument "FILE" stands for the path of a file holding `file`.
+struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+};
+
+const Case kCases[] = {
+    {{"FILE"}, "1.0\n1 H:2 O:1\n", "100\n", kWater100, "", 0},
+    {{"FILE"}, kMixture, "100\n1000\n", kMix100 + kMix1000, "", 0},
+    {{"FILE"}, "2.0\n0.75 H:2 O:1\n0.25 Pb:1\n", "100 1000", kMix100 + kMix1000, "", 0},
+    {{"FILE"}, "  2.0 g/cm3\n  3\tH:2   O:1   \n1 Pb:1", "100\n1000\n", kMix100 + kMix1000, "", 0},
+    {{"FILE"}, "2.0\r\n3 H:2 O:1\r\n1 Pb:1\r\n", "100\r\n1000\r\n", kMix100 + kMix1000, "", 0},
+    // a zero weight stays in the list and adds nothing
+    {{"FILE"}, "2.0\n3 H:2 O:1\n0 U:1\n1 Pb:1\n", "100\n", kMix100, "", 0},
+    // the list ends at a line without a number or with a negative one; nothing after it counts
+    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\nend\n1 U:1\n", "100\n", kMix100, "", 0},
+    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\n-1 U:1\n1 U:1\n", "100\n", kMix100, "", 0},
+    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\n\n1 U:1\n", "100\n", kMix100, "", 0},
+    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\n-inf U:1\n", "100\n", kMix100, "", 0},
+    // standard input: the composition, then the energies on the same stream
+    {{"-"}, "", kMixture + "end\n100\n1000\n", kMix100 + kMix1000, "", 0},
+    {{"-"}, "", kMixture + "-1\n100 1000", kMix100 + kMix1000, "", 0},
+    {{"-"}, "", kMixture + "\n100\n", kMix100, "", 0},
+    {{"-"}, "", kMixture + "-1 100\n1000\n", kMix1000, "", 0},
+    {{"-stdin"}, "", kMixture + "end\n100\n", kMix100, "", 0},
+    {{"-"}, "", kMixture, "", "", 0},
+    {{"-"}, "", "2.0\n3 H:2 O:1\n1 Pb:1", "", "", 0},
+    {{"-"}, "", "2.0\r\n3 H:2 O:1\r\n1 Pb:1\r\nend\r\n100\r\n", kMix100, "", 0},
+    // the energy stream stops at the first item that is not a number
+    {{"FILE"}, kMixture, "100 stop 1000\n", kMix100, "", 0},
+    // tokens are examined at the first energy, before any result
+    {{"FILE"}, "1\n1 Hx:2\n", "", "", "", 0},
+    {{"FILE"}, "1\n1 Hx:2\n", "100\n", "", kBadToken, 1},
+    {{"FILE"}, "1\n1 H:2\n0 Hx:2\n", "100\n", "", kBadToken, 1},
+    {{"FILE"}, "1\n1 H:0\n", "100\n", "", kNoToken, 1},
+    // arguments and source
+    {{}, "", "", "", kUsage, 1},
+    {{"FILE", "FILE"}, kMixture, "100\n", "", kUsage, 1},
+    {{"/nonexistent/blend.txt"}, "", "100\n", "", kNotFound, 1},
+    {{"/"}, "", "100\n", "", kNotFound, 1},
+    // density line
+    {{"FILE"}, "", "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "abc\n1 H:1\n", "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "\n1 H:1\n", "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "0\n1 H:1\n", "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "-1\n1 H:1\n", "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "inf\n1 H:1\n", "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "nan\n1 H:1\n", "100\n", "", kBadDensity, 1},
+    {{"-"}, "", "", "", kBadDensity, 1},
+    // component lines
+    {{"FILE"}, "1\n1\n", "100\n", "", kNoFormula, 1},
+    {{"FILE"}, "1\n1 H:1\n2 \t \r\n", "100\n", "", kNoFormula, 1},
+    {{"FILE"}, "1\n", "100\n", "", kNoComposition, 1},
+    {{"FILE"}, "1\nend\n1 H:1\n", "100\n", "", kNoComposition, 1},
+    {{"FILE"}, "1\n-2 H:1\n", "100\n", "", kNoComposition, 1},
+    {{"FILE"}, "1\n0 H:1\n0 O:1\n", "100\n", "", kNoComposition, 1},
+    {{"FILE"}, "1\n1 H:1\ninf O:1\n", "100\n", "", kBadWeight, 1},
+    {{"FILE"}, "1\nnan O:1\n", "100\n", "", kBadWeight, 1},
+    {{"FILE"}, "1\n1e999 O:1\n", "100\n", "", kBadWeight, 1},
+    {{"FILE"}, "1\n1e308 H:1\n1e308 O:1\n", "100\n", "", kBadWeight, 1},
+};
+
+TEST(Attmix, Cases)
+{
+    int serial = 0;
+    for (const Case &c : kCases) {
+        const std::string path = WriteTempFile("blend" + std::to_string(++serial), c.file);
+        std::vector<std::string> args;
+        std::string label = "attmix";
+        for (const std::string &a : c.args) {
+            args.push_back(a == "FILE" ? path : a);
+            label += " " + a;
+        }
+        SCOPED_TRACE(label + " (file '" + c.file + "') < '" + c.input + "'");
+        const RunResult r = RunProgram(ATTMIX_PATH, args, c.input);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST(Attmix, WeightsAreRelative)
+{
+    const std::string energies = "1\n10\n88.0045\n88\n100\n662\n1000\n20000\n";
+    const RunResult parts = RunProgram(ATTMIX_PATH, {WriteTempFile("parts", kMixture)}, energies);
+    const RunResult shares = RunProgram(
+        ATTMIX_PATH, {WriteTempFile("shares", "2.0\n0.75 H:2 O:1\n0.25 Pb:1\n")}, energies);
+    EXPECT_EQ(parts.status, 0);
+    EXPECT_EQ(parts.out, shares.out);
+    EXPECT_EQ(std::count(parts.out.begin(), parts.out.end(), '\n'), 8);
+}
+
+TEST(Attmix, LongLineIsOneComponent)
+{
+    // 10,000 characters: zero-amount hydrogen tokens, then the oxygen that gives the line its mass.
+    std::string line = "1.00";
+    while (line.size() < 10000 - 4)
+        line += " H:0";
+    line += " O:1";
+    ASSERT_EQ(line.size(), 10000u);
+    for (const std::string &args : {std::string("FILE"), std::string("-")}) {
+        const std::string file = "1\n" + line + "\n";
+        const RunResult r =
+            args == "-" ? RunProgram(ATTMIX_PATH, {"-"}, file + "end\n100\n")
+                        : RunProgram(ATTMIX_PATH, {WriteTempFile("long", file)}, "100\n");
+        EXPECT_EQ(r.out, "100.000000\t0.155100\n") << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
+}
+
+TEST(Attmix, LineLargerThanMemoryIsAnAllocationError)
+{
+    const std::string line = "1 H:1" + std::string(40 << 20, ' ') + "\n";
+    RunOptions options;
+    options.stdin_path = WriteTempFile("huge", "1\n" + line);
+#ifdef ATT_SANITIZE
+    options.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=16"};
+#else
+    options.address_space_limit = 48L << 20;
+#endif
+    RunResult r = RunProgram(ATTMIX_PATH, {"-"}, options);
+#ifdef ATT_SANITIZE
+    // The sanitizer's allocator warns on its own lines, starting "==pid==".
+    if (r.err.compare(0, 2, "==") == 0 && r.err.find('\n') != std::string::npos)
+        r.err.erase(0, r.err.find('\n') + 1);
+#endif
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "memory allocation error.\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Attmix, LostOutputIsAnError)
+{
+    RunOptions options;
+    options.stdin_text = "100\n";
+    options.stdout_path = "/dev/full";
+    const RunResult r = RunProgram(ATTMIX_PATH, {WriteTempFile("full", kMixture)}, options);
+    EXPECT_EQ(r.err, "write error.\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
