@@ -3,11 +3,13 @@
 
 #include "mac.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "atomic_table.h"
+#include "plain_decimal.h"
 
 int stack[92];
 int count;
@@ -34,17 +36,34 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+// The amount of a token, read like "%lf": the number at the start of the text, the rest ignored.
+bool ReadAmount(const char *text, double *amount)
+{
+    const char *end = text;
+    while (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    return PlainDecimal(text, end, amount) || std::sscanf(text, "%lf", amount) == 1;
+}
+
 // Index lo of the interval (lo, lo + 1) of the table that serves energy e. Below the second
-// point the first interval is used; at or above the last-but-one point, the last. At an edge
-// energy both points of the pair are passed, so the value above the edge applies.
+// point the first interval is used; otherwise the last k, not beyond n - 2, with x[k] <= e, so at
+// or above the last-but-one point the last interval is used, and at an edge energy both points of
+// the pair are passed and the value above the edge applies.
 int Interval(const double (*point)[2], int n, double e)
 {
     if (e < point[1][0])
         return 0;
-    int k = 1;
-    while (k + 1 <= n - 2 && e >= point[k + 1][0])
-        ++k;
-    return k;
+    if (e != e)
+        return 1;  // not a number: no comparison holds, the result is not a number anyway
+    int lo = 1, hi = n - 2;  // x[lo] <= e; the answer lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (e >= point[mid][0])
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
 }
 
 // ln(mu/rho) of one element at energy e: linear in the energy itself between two points; a pair
@@ -87,7 +106,7 @@ void SetAtomicTable(const char *token)
         BadToken();
 
     double moles;
-    if (std::sscanf(amount, "%lf", &moles) != 1 || !(moles >= 0) || !std::isfinite(moles))
+    if (!ReadAmount(amount, &moles) || !(moles >= 0) || !std::isfinite(moles))
         BadToken();
 
     AtomicEntry &entry = AtomicTable[z - 1];

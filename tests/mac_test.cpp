@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -184,6 +185,49 @@ TEST_F(Core, HugeAmountsGiveTheSameMuRho)
     SetAtomicTable("U:1e305");
     SetAtomicTable("H:3e305");
     EXPECT_NEAR(MAC(1), plain, plain * 1e-14);
+}
+
+}  // namespace
+
+namespace {
+
+// mu/rho of one element by the interpolation rule as stated: scan upward for the interval.
+double ByTheRule(const AtomicEntry &entry, double e)
+{
+    const double(*x)[2] = entry.point;
+    const int n = entry.npoint;
+    int lo = 0;
+    if (!(e < x[1][0])) {
+        lo = 1;
+        while (lo + 1 <= n - 2 && e >= x[lo + 1][0])
+            ++lo;
+    }
+    const double w = x[lo + 1][0] - x[lo][0];
+    const double f = w < 0.001 ? (x[lo][1] + x[lo + 1][1]) * 0.5
+                               : ((x[lo + 1][0] - e) * x[lo][1] + (e - x[lo][0]) * x[lo + 1][1]) / w;
+    return std::exp(f);
+}
+
+TEST_F(Core, IntervalsFollowTheRuleAtEveryPointAndBetween)
+{
+    for (int z = 1; z <= 92; ++z) {
+        ResetAtomicTable();
+        const AtomicEntry &entry = AtomicTable[z - 1];
+        // Compose the element by index, whatever its symbol.
+        stack[0] = z - 1;
+        count = 1;
+        AtomicTable[z - 1].mass = entry.atomic_weight;
+        weight = entry.atomic_weight;
+        std::vector<double> energies = {-1e9, -1, 0, 0.5, 30000, 1e9};
+        for (int i = 0; i < entry.npoint; ++i) {
+            const double x = entry.point[i][0];
+            energies.insert(energies.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 1e9)});
+            if (i + 1 < entry.npoint)
+                energies.push_back((x + entry.point[i + 1][0]) / 2);
+        }
+        for (double e : energies)
+            ASSERT_EQ(MAC(e), entry.mass * ByTheRule(entry, e) / weight) << "Z = " << z << " at " << e;
+    }
 }
 
 }  // namespace
