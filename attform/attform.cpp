@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "energy_io.h"
 #include "mac.h"
 
 [[noreturn]] static void Fail(const char *message)
@@ -26,14 +27,12 @@ int main(int argc, char **argv)
     for (int i = argc - 1; i >= 2; --i)
         SetAtomicTable(argv[i]);
 
+    Input in;
+    OpenInput(&in, 0);
     double energy;
-    while (std::scanf("%lf", &energy) == 1) {
-        if (std::printf("%lf\t%lf\n", energy, density * MAC(energy)) < 0)
-            Fail("write error.\n");
-    }
-    if (std::ferror(stdin))
-        Fail("read error.\n");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        Fail("write error.\n");
+    while (ReadNumber(&in, &energy))
+        WriteResult(energy, density * MAC(energy));
+    FlushResults();
+    CloseInput(&in);
     return 0;
 }

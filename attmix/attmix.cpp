@@ -2,19 +2,23 @@
 // file (density, then weighted chemical formulas), for each photon energy (keV) read from
 // standard input.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "energy_io.h"
 #include "mac.h"
 
 struct Component {
     double fraction;  // relative weight, as read
-    char *formula;    // element tokens separated by white space
+    char *formula;    // the element tokens, each followed by a NUL
+    int tokens;       // how many
     Component *next;
 };
 
@@ -24,17 +28,39 @@ struct Component {
     std::exit(1);
 }
 
-// Next line of the source, whole whatever its length; false at the end of the source.
-static bool ReadLine(FILE *source, char **line, std::size_t *capacity)
+static void *Allocate(std::size_t size)
 {
-    errno = 0;
-    if (getline(line, capacity, source) >= 0)
-        return true;
-    if (errno == ENOMEM)
+    void *memory = std::malloc(size);
+    if (memory == nullptr)
         Fail("memory allocation error.\n");
-    if (std::ferror(source))
-        Fail("read error.\n");
-    return false;
+    return memory;
+}
+
+// A component from the text after its weight, or null if the text holds no token.
+static Component *NewComponent(double fraction, const char *text)
+{
+    // The tokens are the white-space separated items, as "%s" reads them.
+    const char *end = text;
+    int step;
+    while (step = 0, std::sscanf(end, "%*s%n", &step), step > 0)
+        end += step;
+    if (end == text)
+        return nullptr;
+
+    Component *component = static_cast<Component *>(Allocate(sizeof(Component)));
+    char *packed = static_cast<char *>(Allocate(end - text + 1));
+    *component = {fraction, packed, 0, nullptr};
+    for (const char *p = text; p < end;) {
+        if (std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+            continue;
+        }
+        while (p < end && !std::isspace(static_cast<unsigned char>(*p)))
+            *packed++ = *p++;
+        *packed++ = '\0';
+        ++component->tokens;
+    }
+    return component;
 }
 
 int main(int argc, char **argv)
@@ -42,85 +68,71 @@ int main(int argc, char **argv)
     if (argc != 2)
         Fail("usage : attmix blend.txt\n");
 
-    FILE *source = stdin;
+    int fd = 0;
     if (argv[1][0] != '-') {
         struct stat info;
-        source = std::fopen(argv[1], "r");
-        if (source == nullptr || fstat(fileno(source), &info) != 0 || S_ISDIR(info.st_mode))
+        fd = open(argv[1], O_RDONLY);
+        if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
             Fail("file not found.\n");
     }
+    Input source;
+    OpenInput(&source, fd);
 
-    char *line = nullptr;
-    std::size_t capacity = 0;
+    char *line;
+    std::size_t length;
     double density;
-    if (!ReadLine(source, &line, &capacity) || std::sscanf(line, "%lf", &density) != 1 ||
+    if (!ReadLine(&source, &line, &length) || std::sscanf(line, "%lf", &density) != 1 ||
         !(density > 0) || !std::isfinite(density))
         Fail("bad density.\n");
 
     // Component lines, up to the first line that does not start with a non-negative number.
     Component *first = nullptr;
     Component **last = &first;
-    double total = 0;  // F, the sum of the weights
+    double total = 0;  // the sum of the weights
     bool finite = true;
-    std::size_t longest = 0;
-    while (ReadLine(source, &line, &capacity)) {
+    while (ReadLine(&source, &line, &length)) {
         double fraction;
         int used = 0;
         if (std::sscanf(line, "%lf%n", &fraction, &used) != 1 || fraction < 0)
             break;
-        const char *formula = line + used;
-        const char *end = formula;
-        int step;
-        while (step = 0, std::sscanf(end, "%*s%n", &step), step > 0)
-            end += step;
-        if (end == formula)
+        Component *component = NewComponent(fraction, line + used);
+        if (component == nullptr)
             Fail("missing chemical formula.\n");
-
-        Component *component = static_cast<Component *>(std::malloc(sizeof(Component)));
-        char *text = strndup(formula, end - formula);
-        if (component == nullptr || text == nullptr)
-            Fail("memory allocation error.\n");
-        *component = {fraction, text, nullptr};
         *last = component;
         last = &component->next;
         total += fraction;
         finite = finite && std::isfinite(fraction);
-        if (static_cast<std::size_t>(end - formula) > longest)
-            longest = end - formula;
     }
-    std::free(line);
     if (first == nullptr)
         Fail("missing chemical composition.\n");
     if (!finite || !std::isfinite(total))
         Fail("bad component weight.\n");
     if (total == 0)
         Fail("missing chemical composition.\n");
-    if (source != stdin)
-        std::fclose(source);
 
-    char *token = static_cast<char *>(std::malloc(longest + 1));
-    if (token == nullptr)
-        Fail("memory allocation error.\n");
+    // From standard input the energies follow the composition on the same stream.
+    Input energies = source;
+    if (fd != 0) {
+        CloseInput(&source);
+        close(fd);
+        OpenInput(&energies, 0);
+    }
+
     double energy;
-    while (std::scanf("%lf", &energy) == 1) {
+    while (ReadNumber(&energies, &energy)) {
         double sum = 0;
         for (const Component *c = first; c != nullptr; c = c->next) {
-            int step;
-            for (const char *p = c->formula; step = 0, std::sscanf(p, "%s%n", token, &step), step > 0;
-                 p += step)
+            const char *token = c->formula;
+            for (int i = 0; i < c->tokens; ++i, token += std::strlen(token) + 1)
                 SetAtomicTable(token);
             sum += c->fraction * MAC(energy);
             ResetAtomicTable();
         }
-        if (std::printf("%lf\t%lf\n", energy, sum * density / total) < 0)
-            Fail("write error.\n");
+        WriteResult(energy, sum * density / total);
     }
-    if (std::ferror(stdin))
-        Fail("read error.\n");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        Fail("write error.\n");
+    FlushResults();
+    CloseInput(&energies);
 
-    std::free(token);
     while (first != nullptr) {
         Component *next = first->next;
         std::free(first->formula);

@@ -3,7 +3,6 @@
 
 #include "mac.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +39,7 @@ bool IsBlank(char c)
 bool ReadAmount(const char *text, double *amount)
 {
     const char *end = text;
-    while (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end)))
+    while (*end != '\0' && *end != ' ' && (*end < '\t' || *end > '\r'))
         ++end;
     return PlainDecimal(text, end, amount) || std::sscanf(text, "%lf", amount) == 1;
 }
