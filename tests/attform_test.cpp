@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data_rows.h"
 #include "run_program.h"
 #include "terminal.h"
 
@@ -154,16 +154,7 @@ TEST(Attform, EveryTableEnergyGivesTheTabulatedValue)
     };
     std::map<std::string, std::vector<Row>> table;
     std::vector<std::string> order;
-    std::ifstream in(DATA_DIR "/nist-xray-mass-attenuation-elements.tsv");
-    std::string line;
-    bool header = true;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (header) {
-            header = false;
-            continue;
-        }
+    for (const std::string &line : DataRows(DATA_DIR "/nist-xray-mass-attenuation-elements.tsv")) {
         std::istringstream fields(line);
         std::string z, symbol, mev, mu;
         fields >> z >> symbol >> mev >> mu;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "atomic_table.h"
+#include "data_rows.h"
 #include "run_program.h"
 
 namespace {
@@ -34,17 +34,8 @@ std::vector<double> ElementMuRho(const std::string &symbol)
 
 TEST(Examples, EveryMaterialFollowsTheMixtureRule)
 {
-    std::ifstream table(DATA_DIR "/example-materials.tsv");
-    std::string line;
-    bool header = true;
     int materials = 0;
-    while (std::getline(table, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (header) {
-            header = false;
-            continue;
-        }
+    for (const std::string &line : DataRows(DATA_DIR "/example-materials.tsv")) {
         std::istringstream fields(line);
         std::string name, kind, token;
         double density;
