@@ -158,6 +158,18 @@ TEST(Attmix, LineLargerThanMemoryIsAnAllocationError)
     EXPECT_EQ(r.status, 1);
 }
 
+TEST(Attmix, UnreadableInputIsAnError)
+{
+    RunOptions options;
+    options.stdin_path = "/";
+    for (const std::string &source : {std::string("-"), WriteTempFile("unread", kMixture)}) {
+        const RunResult r = RunProgram(ATTMIX_PATH, {source}, options);
+        EXPECT_EQ(r.out, "") << source;
+        EXPECT_EQ(r.err, "read error.\n") << source;
+        EXPECT_EQ(r.status, 1) << source;
+    }
+}
+
 TEST(Attmix, LostOutputIsAnError)
 {
     RunOptions options;
