@@ -78,6 +78,17 @@ double LogMuRho(const AtomicEntry &entry, double e)
     return ((x1 - e) * y0 + (e - x0) * y1) / w;
 }
 
+// The sum over the listed elements of (mass / divisor) x mu/rho at energy e.
+double WeightedSum(double e, double divisor)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const AtomicEntry &entry = AtomicTable[stack[i]];
+        sum += entry.mass / divisor * std::exp(LogMuRho(entry, e));
+    }
+    return sum;
+}
+
 }  // namespace
 
 void SetAtomicTable(const char *token)
@@ -135,20 +146,10 @@ double MAC(double energy)
     if (count == 0 || weight == 0.0)
         Fail("no \"element:mol\" description.\n");
 
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        const AtomicEntry &entry = AtomicTable[stack[i]];
-        sum += entry.mass * std::exp(LogMuRho(entry, energy));
-    }
-    if (std::isinf(sum)) {
-        // The masses are so large that mass x mu/rho overflows: weigh by mass fractions instead,
-        // which is the same sum, divided first.
-        sum = 0.0;
-        for (int i = 0; i < count; ++i) {
-            const AtomicEntry &entry = AtomicTable[stack[i]];
-            sum += entry.mass / weight * std::exp(LogMuRho(entry, energy));
-        }
-        return sum;
-    }
-    return sum / weight;
+    const double sum = WeightedSum(energy, 1.0);
+    if (!std::isinf(sum))
+        return sum / weight;
+    // The masses are so large that mass x mu/rho overflows: weigh by mass fractions instead, the
+    // same sum divided first.
+    return WeightedSum(energy, weight);
 }
