@@ -39,7 +39,7 @@ bool IsBlank(char c)
 bool ReadAmount(const char *text, double *amount)
 {
     const char *end = text;
-    while (*end != '\0' && *end != ' ' && (*end < '\t' || *end > '\r'))
+    while (*end != '\0' && !IsNumberSpace(*end))
         ++end;
     return PlainDecimal(text, end, amount) || std::sscanf(text, "%lf", amount) == 1;
 }

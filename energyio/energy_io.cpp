@@ -34,12 +34,6 @@ int to_terminal = -1;  // unknown until the first result
     std::exit(1);
 }
 
-// White space as "%lf" skips it in the C locale.
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Reads more of the file after the bytes held, keeping the unread ones; grows the buffer when
 // they fill it. Returns false at the end of the file.
 bool Refill(Input *in)
@@ -102,7 +96,7 @@ void CloseInput(Input *in)
 bool ReadNumber(Input *in, double *value)
 {
     for (;;) {
-        while (in->start < in->end && IsSpace(in->buffer[in->start]))
+        while (in->start < in->end && IsNumberSpace(in->buffer[in->start]))
             ++in->start;
         if (in->start < in->end)
             break;
@@ -112,7 +106,7 @@ bool ReadNumber(Input *in, double *value)
     // The whole token up to white space or the end of the file: a number never spans white space.
     std::size_t stop = in->start;
     for (;;) {
-        while (stop < in->end && !IsSpace(in->buffer[stop]))
+        while (stop < in->end && !IsNumberSpace(in->buffer[stop]))
             ++stop;
         if (stop < in->end)
             break;

@@ -14,18 +14,14 @@
 #include "energy_io.h"
 #include "exit_trap.h"
 #include "mac.h"
+#include "plain_decimal.h"
 
 namespace {
-
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 void CheckScanNumber(std::string text)
 {
     std::size_t end = 0;
-    while (end < text.size() && !IsSpace(text[end]))
+    while (end < text.size() && !IsNumberSpace(text[end]))
         ++end;
     if (end == 0)
         return;
