@@ -36,29 +36,27 @@ static void *Allocate(std::size_t size)
     return memory;
 }
 
-// A component from the text after its weight, or null if the text holds no token.
+// A component from the text after its weight, or null if the text holds no token. The tokens
+// are the white-space separated items, as "%s" reads them; each is kept followed by a NUL.
 static Component *NewComponent(double fraction, const char *text)
 {
-    // The tokens are the white-space separated items, as "%s" reads them.
-    const char *end = text;
-    int step;
-    while (step = 0, std::sscanf(end, "%*s%n", &step), step > 0)
-        end += step;
-    if (end == text)
-        return nullptr;
-
+    char *packed = static_cast<char *>(Allocate(std::strlen(text) + 1));
     Component *component = static_cast<Component *>(Allocate(sizeof(Component)));
-    char *packed = static_cast<char *>(Allocate(end - text + 1));
     *component = {fraction, packed, 0, nullptr};
-    for (const char *p = text; p < end;) {
+    for (const char *p = text; *p != '\0';) {
         if (std::isspace(static_cast<unsigned char>(*p))) {
             ++p;
             continue;
         }
-        while (p < end && !std::isspace(static_cast<unsigned char>(*p)))
+        while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
             *packed++ = *p++;
         *packed++ = '\0';
         ++component->tokens;
+    }
+    if (component->tokens == 0) {
+        std::free(component->formula);
+        std::free(component);
+        return nullptr;
     }
     return component;
 }
