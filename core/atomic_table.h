@@ -1,5 +1,5 @@
-// The element table and the composition state behind the core's three operations. Not part of the
-// core's interface: the core itself and its tests include it.
+// The element table: the composition state behind the core's three legacy operations, and the
+// constant element data behind the material API. Internal to the core (and its tests).
 #ifndef ATOMIC_TABLE_H
 #define ATOMIC_TABLE_H
 
@@ -20,5 +20,27 @@ int AtomicNumber(const char *symbol);
 extern int stack[92];
 extern int count;
 extern double weight;
+
+// Constants of an element and the columns that go with its attenuation points.
+struct ElementData {
+    const char *symbol;
+    const char *name;          // English name, as NIST spells it ("Aluminum")
+    double z_over_a;           // Z/A, mol/g
+    double mean_excitation;    // I, eV
+    double density;            // g/cm3 of the elemental medium (gases at 20 C, 1 atm)
+    const double *log_energy;  // ln E (keV) of each point of AtomicTable[Z - 1]
+    const double *log_muen;    // ln mu_en/rho (cm2/g) of each point
+    int first_edge;            // its absorption edges: kEdgeData[first_edge] onwards,
+    int edges;                 // highest energy first
+};
+
+struct EdgeData {
+    const char *shell;  // K, L1, L2, L3, M1 ... M5, N1 ...
+    double energy;      // keV, the same double as the two points of the edge
+};
+
+// Indexed by Z - 1.
+extern const ElementData kElementData[92];
+extern const EdgeData kEdgeData[];
 
 #endif

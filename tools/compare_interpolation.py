@@ -21,18 +21,17 @@ import gen_atomic_table as table  # noqa: E402
 
 def main():
     data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "data")
-    z_over_a = table.read_z_over_a(os.path.join(data, "nist-elements-z-over-a.tsv"))
-    points = table.read_points(os.path.join(data, "nist-xray-mass-attenuation-elements.tsv"), z_over_a)
+    elements, points = table.load(data)
     rows = []
     for z, pts in points.items():
-        for (_, e0, l0), (_, e1, l1) in zip(pts, pts[1:]):
+        for (_, e0, l0, _), (_, e1, l1, _) in zip(pts, pts[1:]):
             x0, x1, y0, y1 = float(e0), float(e1), float(l0), float(l1)
             if x1 - x0 < 0.001:
                 continue
             e = math.sqrt(x0 * x1)
             linear = ((x1 - e) * y0 + (e - x0) * y1) / (x1 - x0)
             loglog = (y0 + y1) / 2
-            rows.append((math.expm1(linear - loglog), z_over_a[z][0], x0, x1))
+            rows.append((math.expm1(linear - loglog), elements[z][0], x0, x1))
     sizes = sorted(abs(r[0]) for r in rows)
     worst = max(rows, key=lambda r: abs(r[0]))
     print(f"{len(rows)} intervals")
