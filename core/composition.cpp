@@ -1,0 +1,128 @@
+// The composition file read into a material, with the meaning attmix gives it.
+
+#include "composition.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "error.h"
+#include "text_error.h"
+
+namespace att {
+
+namespace {
+
+// White space as "%s" splits on it, in the C locale.
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+CompositionReader::CompositionReader(std::string source) : source_(std::move(source)) {}
+
+bool CompositionReader::AddLine(std::string_view line)
+{
+    const std::string text(line);
+    const std::string where = source_ + ":" + std::to_string(++lines_) + ": ";
+    if (lines_ == 1) {
+        if (std::sscanf(text.c_str(), "%lf", &density_) != 1 || !(density_ > 0) ||
+            !std::isfinite(density_))
+            throw Error(where + "bad density " + Quoted(text) +
+                        ": the first line is the density, a number above zero (g/cm3)");
+        return true;
+    }
+
+    double weight;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%lf%n", &weight, &used) != 1 || weight < 0)
+        return false;  // the end of the list
+    if (!std::isfinite(weight))
+        throw Error(where + "bad component weight " + Quoted(text.substr(0, used)));
+    std::vector<std::string> tokens;
+    for (std::size_t i = used; i < text.size();) {
+        if (IsSpace(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !IsSpace(text[end]))
+            ++end;
+        tokens.push_back(text.substr(i, end - i));
+        i = end;
+    }
+    if (tokens.empty())
+        throw Error(where + "missing chemical formula after the weight");
+    // attmix applies a component's tokens in the order written; TokenMaterial applies them last
+    // first, as attform does.
+    std::vector<std::string> reversed(tokens.rbegin(), tokens.rend());
+    std::string formula;
+    for (const std::string &token : tokens)
+        formula += (formula.empty() ? "" : " ") + token;
+    try {
+        components_.push_back({weight, TokenMaterial(reversed, formula), lines_});
+    } catch (const Error &error) {
+        throw Error(where + error.what());
+    }
+    return true;
+}
+
+Material CompositionReader::Finish() const
+{
+    if (lines_ == 0)
+        throw Error(source_ + ": empty: the first line is the density");
+    if (components_.empty())
+        throw Error(source_ + ": missing chemical composition: no component line after the density");
+    std::vector<std::pair<double, Material>> parts;
+    double total = 0;
+    for (const Component &c : components_) {
+        parts.emplace_back(c.weight, c.material);
+        total += c.weight;
+    }
+    if (!std::isfinite(total))
+        throw Error(source_ + ": bad component weight: the weights overflow");
+    if (total == 0)
+        throw Error(source_ + ": missing chemical composition: every component weight is zero");
+    Material material = MixMaterials(parts, source_);
+    material.SetDensity(density_);
+    return material;
+}
+
+Material ReadCompositionFile(const std::string &path)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "r"), std::fclose);
+    if (!file)
+        throw Error("cannot open " + Quoted(path) + ": " + std::strerror(errno));
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
+        throw Error("cannot read " + Quoted(path) + ": " + std::strerror(EISDIR));
+    CompositionReader reader(path);
+    char *line = nullptr;
+    std::size_t capacity = 0;
+    ssize_t length;
+    bool more = true;
+    errno = 0;
+    while (more && (length = getline(&line, &capacity, file.get())) >= 0) {
+        if (length > 0 && line[length - 1] == '\n')
+            --length;
+        try {
+            more = reader.AddLine(std::string_view(line, length));
+        } catch (...) {
+            std::free(line);
+            throw;
+        }
+    }
+    std::free(line);
+    if (std::ferror(file.get()))
+        throw Error("cannot read " + Quoted(path) + ": " + std::strerror(errno ? errno : EIO));
+    return reader.Finish();
+}
+
+}  // namespace att

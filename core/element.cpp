@@ -1,0 +1,91 @@
+// The elements' constants and edges, read from the generated element table.
+
+#include "element.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "atomic_table.h"
+#include "coefficients.h"
+#include "error.h"
+
+namespace att {
+
+namespace {
+
+std::array<Element, kElements> MakeElements()
+{
+    std::array<Element, kElements> elements{};
+    for (int z = 1; z <= kElements; ++z) {
+        const ElementData &data = kElementData[z - 1];
+        elements[z - 1] = {z,
+                           data.symbol,
+                           data.name,
+                           AtomicTable[z - 1].atomic_weight,
+                           data.z_over_a,
+                           data.mean_excitation,
+                           data.density};
+    }
+    return elements;
+}
+
+const std::array<Element, kElements> kElementList = MakeElements();
+
+bool SameLetters(std::string_view text, const char *name)
+{
+    if (text.size() != std::strlen(name))
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char a = text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i];
+        const char b = name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i];
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// Spellings other than NIST's.
+const struct {
+    const char *name;
+    int z;
+} kOtherNames[] = {{"aluminium", 13}, {"caesium", 55}, {"sulphur", 16}};
+
+}  // namespace
+
+const Element &ElementByZ(int z)
+{
+    if (z < 1 || z > kElements)
+        throw Error("no element of atomic number " + std::to_string(z) + " in the tables (1 to 92)");
+    return kElementList[z - 1];
+}
+
+const Element *FindElement(std::string_view text)
+{
+    if (text.size() >= 1 && text.size() <= 2) {
+        const char symbol[3] = {text[0], text.size() > 1 ? text[1] : '\0', '\0'};
+        if (const int z = AtomicNumber(symbol))
+            return &kElementList[z - 1];
+    }
+    for (const Element &element : kElementList)
+        if (SameLetters(text, element.name))
+            return &element;
+    for (const auto &other : kOtherNames)
+        if (SameLetters(text, other.name))
+            return &kElementList[other.z - 1];
+    return nullptr;
+}
+
+std::vector<Edge> ElementEdges(int z)
+{
+    const Element &element = ElementByZ(z);
+    const ElementData &data = kElementData[z - 1];
+    std::vector<Edge> edges;
+    for (int i = 0; i < data.edges; ++i) {
+        const EdgeData &edge = kEdgeData[data.first_edge + i];
+        edges.push_back({z, element.symbol, edge.shell, edge.energy});
+    }
+    return edges;
+}
+
+}  // namespace att

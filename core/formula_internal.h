@@ -1,0 +1,19 @@
+// The formula parser for a formula that is part of a longer text. Internal to the core.
+#ifndef FORMULA_INTERNAL_H
+#define FORMULA_INTERNAL_H
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "formula.h"
+
+namespace att {
+
+// As ParseFormula, for a formula found at byte offset base of the text reported; throws
+// TextError with offsets in that text.
+std::vector<AtomCount> ParseFormulaAt(std::string_view formula, std::size_t base);
+
+}  // namespace att
+
+#endif

@@ -1,0 +1,416 @@
+// Materials: construction from every kind of description, the mixture rule, and the resolver of
+// a user's text.
+
+#include "material.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "atomic_table.h"
+#include "coefficients_internal.h"
+#include "element_token.h"
+#include "error.h"
+#include "formula_internal.h"
+#include "interpolation.h"
+#include "material_table.h"
+#include "text_error.h"
+
+namespace att {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text, std::size_t *offset = nullptr)
+{
+    std::size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    if (offset != nullptr)
+        *offset += first;
+    return text.substr(first, last - first);
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = Lower(c);
+    return lower;
+}
+
+std::vector<Material> MakeNamedMaterials()
+{
+    std::vector<Material> materials;
+    for (int i = 0; i < kMaterialCount; ++i) {
+        const MaterialData &data = kMaterialData[i];
+        std::vector<Constituent> constituents;
+        for (int k = 0; k < data.parts; ++k)
+            constituents.push_back({data.part[k].z, data.part[k].fraction});
+        materials.emplace_back(data.key, data.name, std::move(constituents), data.density);
+    }
+    return materials;
+}
+
+// A token of the resolver: attform's token whose amount is the whole rest of the token.
+bool WholeToken(const std::string &token)
+{
+    const std::size_t colon = token.find(':');
+    double amount;
+    int used = 0;
+    return colon != std::string::npos &&
+           std::sscanf(token.c_str() + colon + 1, "%lf%n", &amount, &used) == 1 &&
+           colon + 1 + used == token.size();
+}
+
+// Element tokens separated by blanks, in the text at offset base of the text reported.
+Material ResolveTokens(std::string_view text, std::size_t base, std::string name)
+{
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < text.size();) {
+        if (IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !IsBlank(text[end]))
+            ++end;
+        std::string token(text.substr(i, end - i));
+        int z;
+        double moles;
+        if (ParseElementToken(token.c_str(), &z, &moles) != TokenStatus::kOk || !WholeToken(token))
+            throw TextError{Quoted(token) + " is not symbol:amount (such as H:2)", base + i};
+        tokens.push_back(std::move(token));
+        i = end;
+    }
+    return TokenMaterial(tokens, std::move(name));
+}
+
+// A named material or an element; null if the text is neither.
+std::optional<Material> ResolveName(std::string_view text)
+{
+    if (const Material *named = FindNamedMaterial(text))
+        return *named;
+    if (const Element *element = FindElement(text))
+        return ElementMaterial(*element);
+    return std::nullopt;
+}
+
+bool IsLowerLetter(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+// Whether a text that is no formula was meant as a name: it begins with a small letter, holds a
+// hyphen, or two small letters in a row, which no formula does.
+bool LooksLikeName(std::string_view text)
+{
+    if (text.empty() || IsLowerLetter(text[0]) || text.find('-') != std::string_view::npos)
+        return true;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if (IsLowerLetter(text[i - 1]) && IsLowerLetter(text[i]))
+            return true;
+    return false;
+}
+
+std::string UnknownMaterial(std::string_view text)
+{
+    std::string message = "unknown material " + Quoted(text);
+    std::vector<std::string> guesses;
+    if (text.size() <= 2 && !text.empty()) {
+        std::string symbol(text);
+        symbol[0] = symbol[0] >= 'a' && symbol[0] <= 'z' ? symbol[0] - 'a' + 'A' : symbol[0];
+        for (std::size_t i = 1; i < symbol.size(); ++i)
+            symbol[i] = Lower(symbol[i]);
+        if (FindElement(symbol) != nullptr)
+            guesses.push_back(symbol);
+    }
+    const std::string lower = LowerCase(text);
+    for (const Material &m : NamedMaterials())
+        if (lower.size() >= 3 && m.name().find(lower) != std::string::npos && guesses.size() < 4)
+            guesses.push_back(m.name());
+    for (std::size_t i = 0; i < guesses.size(); ++i)
+        message += (i == 0 ? " (did you mean " : i + 1 == guesses.size() ? " or " : ", ") + guesses[i];
+    return message + (guesses.empty() ? "" : "?)");
+}
+
+// One material that is not a mixture, at offset base of the text reported.
+Material ResolveSingle(std::string_view text, std::size_t base)
+{
+    if (text.find(':') != std::string_view::npos)
+        return ResolveTokens(text, base, std::string(text));
+    if (std::optional<Material> named = ResolveName(text))
+        return *named;
+    try {
+        std::vector<AtomCount> atoms = ParseFormulaAt(text, base);
+        std::vector<Constituent> constituents;
+        for (const AtomCount &a : atoms)
+            constituents.push_back({a.z, a.atoms * AtomicTable[a.z - 1].atomic_weight});
+        return Material(std::string(text), "chemical formula", std::move(constituents));
+    } catch (const TextError &) {
+        if (LooksLikeName(text))
+            throw TextError{UnknownMaterial(text), base};
+        throw;
+    } catch (const Error &) {
+        throw TextError{"count too large", base};  // the formula's mass overflows
+    }
+}
+
+// A weight at the start of a mixture part: a number, or a percentage. Moves i past it.
+double Weight(std::string_view part, std::size_t &i, bool *percent, std::size_t base)
+{
+    double value = 0;
+    const std::from_chars_result result =
+        std::from_chars(part.data(), part.data() + part.size(), value);
+    if (result.ptr == part.data())
+        throw TextError{"missing weight before " + Quoted(part), base};
+    i = result.ptr - part.data();
+    *percent = i < part.size() && part[i] == '%';
+    i += *percent;
+    if (result.ec != std::errc() || !(value >= 0) || !std::isfinite(value) ||
+        (i < part.size() && !IsBlank(part[i])))
+        throw TextError{"bad weight " + Quoted(part.substr(0, part.find_first_of(" \t"))), base};
+    return value;
+}
+
+// The parts of a mixture; offsets count in the whole text, which may have blanks around the name.
+Material ResolveMixture(std::string_view text, std::string_view name)
+{
+    std::vector<std::pair<double, Material>> parts;
+    std::size_t start = 0;
+    int percentages = 0;
+    for (;;) {
+        const std::size_t plus = text.find('+', start);
+        const std::size_t end = plus == std::string_view::npos ? text.size() : plus;
+        std::size_t at = start;
+        const std::string_view part = Trim(text.substr(start, end - start), &at);
+        if (part.empty())
+            throw TextError{"empty part", at};
+        std::size_t i = 0;
+        bool percent = false;
+        const double weight = Weight(part, i, &percent, at);
+        percentages += percent;
+        std::size_t material_at = at + i;
+        const std::string_view material = Trim(part.substr(i), &material_at);
+        if (material.empty())
+            throw TextError{"no material after the weight", at};
+        if (percentages != 0 && percentages != static_cast<int>(parts.size()) + 1)
+            throw TextError{"give every weight as a percentage, or none", at};
+        parts.emplace_back(weight, ResolveSingle(material, material_at));
+        if (plus == std::string_view::npos)
+            break;
+        start = plus + 1;
+    }
+    double total = 0;
+    for (const auto &part : parts)
+        total += part.first;
+    if (!(total > 0) || !std::isfinite(total))
+        throw TextError{total > 0 ? "the weights overflow" : "the weights sum to zero", 0};
+    return MixMaterials(parts, std::string(name));
+}
+
+}  // namespace
+
+Material::Material(std::string name, std::string description, std::vector<Constituent> constituents,
+                   std::optional<double> density)
+    : name_(std::move(name)), description_(std::move(description)), total_(0)
+{
+    for (const Constituent &c : constituents) {
+        if (c.z < 1 || c.z > kElements)
+            throw Error("no element of atomic number " + std::to_string(c.z) + " in the tables");
+        if (!(c.mass >= 0))
+            throw Error(Quoted(name_) + ": the mass of an element is not a number of zero or more");
+        if (std::isinf(c.mass))
+            throw Error(Quoted(name_) + ": the masses of its elements overflow");
+        auto same = std::find_if(constituents_.begin(), constituents_.end(),
+                                 [&c](const Constituent &d) { return d.z == c.z; });
+        if (same == constituents_.end())
+            constituents_.push_back(c);
+        else
+            same->mass += c.mass;
+        total_ += c.mass;
+    }
+    if (!std::isfinite(total_))
+        throw Error(Quoted(name_) + ": the masses of its elements overflow");
+    // An element without mass adds nothing to any sum.
+    constituents_.erase(std::remove_if(constituents_.begin(), constituents_.end(),
+                                       [](const Constituent &c) { return c.mass == 0; }),
+                        constituents_.end());
+    if (total_ == 0)
+        throw Error(Quoted(name_) + " has no mass: every amount is zero");
+    if (density)
+        SetDensity(*density);
+}
+
+void Material::SetDensity(double density)
+{
+    if (!(density > 0) || !std::isfinite(density))
+        throw Error("bad density " + NumberText(density) + " g/cm3: a density is a positive number");
+    density_ = density;
+}
+
+double Material::RequireDensity() const
+{
+    if (!density_)
+        throw Error("no density known for " + Quoted(name_) +
+                        ": mu, mu_en, transmission and layers need one (g/cm3)",
+                    ErrorKind::kNoDensity);
+    return *density_;
+}
+
+std::vector<std::pair<int, double>> Material::MassFractions() const
+{
+    std::vector<std::pair<int, double>> fractions;
+    for (const Constituent &c : constituents_)
+        fractions.emplace_back(c.z, c.mass / total_);
+    std::sort(fractions.begin(), fractions.end());
+    return fractions;
+}
+
+double Material::ZOverA() const
+{
+    double sum = 0;
+    for (const auto &[z, fraction] : MassFractions())
+        sum += fraction * kElementData[z - 1].z_over_a;
+    return sum;
+}
+
+double Material::Coefficient(Quantity quantity, double energy, const Lookup &lookup) const
+{
+    CheckEnergy(energy, lookup.extrapolate);
+    const double log_energy =
+        lookup.interpolation == Interpolation::kLogLog ? std::log(energy) : 0.0;
+    const Constituent *c = constituents_.data();
+    const double value = MassWeightedMean(
+        static_cast<int>(constituents_.size()), total_, [c](int i) { return c[i].mass; },
+        [&](int i) {
+            return std::exp(LogCoefficient(c[i].z, quantity, energy, log_energy, lookup));
+        });
+    return FiniteCoefficient(value, energy);
+}
+
+std::vector<Edge> Material::Edges() const
+{
+    std::vector<Edge> edges;
+    for (const auto &[z, fraction] : MassFractions())
+        for (const Edge &edge : ElementEdges(z))
+            edges.push_back(edge);
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const Edge &a, const Edge &b) { return a.energy < b.energy; });
+    return edges;
+}
+
+Material ElementMaterial(const Element &element)
+{
+    return Material(element.symbol, element.name, {{element.z, element.atomic_weight}},
+                    element.density);
+}
+
+Material FormulaMaterial(std::string_view formula)
+{
+    std::vector<Constituent> constituents;
+    for (const AtomCount &a : ParseFormula(formula))
+        constituents.push_back({a.z, a.atoms * AtomicTable[a.z - 1].atomic_weight});
+    return Material(std::string(formula), "chemical formula", std::move(constituents));
+}
+
+Material TokenMaterial(const std::vector<std::string> &tokens, std::string name)
+{
+    std::vector<Constituent> constituents;
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+        int z = 0;
+        double moles = 0;
+        switch (ParseElementToken(token->c_str(), &z, &moles)) {
+        case TokenStatus::kMissing:
+            throw Error("missing element token (symbol:amount, such as H:2)");
+        case TokenStatus::kBad:
+            throw Error("bad element token " + Quoted(*token) + " (symbol:amount, such as H:2)");
+        case TokenStatus::kOk:
+            constituents.push_back({z, moles * AtomicTable[z - 1].atomic_weight});
+        }
+    }
+    return Material(std::move(name), "element tokens", std::move(constituents));
+}
+
+const std::vector<Material> &NamedMaterials()
+{
+    static const std::vector<Material> materials = MakeNamedMaterials();
+    return materials;
+}
+
+const Material *FindNamedMaterial(std::string_view key)
+{
+    for (const Material &m : NamedMaterials())
+        if (SameIgnoringCase(key, m.name()))
+            return &m;
+    return nullptr;
+}
+
+Material MixMaterials(const std::vector<std::pair<double, Material>> &parts, std::string name)
+{
+    double total = 0;
+    for (const auto &[weight, material] : parts) {
+        if (!(weight >= 0) || !std::isfinite(weight))
+            throw Error("bad weight " + NumberText(weight) + " of " + Quoted(material.name()) +
+                        ": a weight is a number of zero or more");
+        total += weight;
+    }
+    if (!(total > 0) || !std::isfinite(total))
+        throw Error(total > 0 ? "the weights of the mixture overflow"
+                              : "the weights of the mixture sum to zero");
+    std::vector<Constituent> constituents;
+    for (const auto &[weight, material] : parts) {
+        double mass = 0;
+        for (const Constituent &c : material.constituents())
+            mass += c.mass;
+        for (const Constituent &c : material.constituents())
+            constituents.push_back({c.z, weight / total * (c.mass / mass)});
+    }
+    return Material(std::move(name), "mixture by mass", std::move(constituents));
+}
+
+Material Resolve(std::string_view text)
+{
+    std::size_t base = 0;
+    const std::string_view trimmed = Trim(text, &base);
+    if (trimmed.empty())
+        throw Error("no material given");
+    const bool mixture = trimmed.find('+') != std::string_view::npos;
+    try {
+        if (mixture)
+            return ResolveMixture(text, trimmed);
+        return ResolveSingle(trimmed, base);
+    } catch (const TextError &error) {
+        if (error.what.rfind("unknown material", 0) == 0 && !mixture)
+            throw Error(error.what);
+        const char *kind = mixture ? "mixture" : trimmed.find(':') != std::string_view::npos
+                                                     ? "element tokens"
+                                                     : "formula";
+        throw Error(DescribeTextError(kind, text, error));
+    }
+}
+
+}  // namespace att

@@ -1,0 +1,47 @@
+#include "text_error.h"
+
+#include <cstdio>
+
+namespace att {
+
+int Column(std::string_view text, std::size_t offset)
+{
+    int column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i)
+        column += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;  // not a continuation byte
+    return column;
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = text[i];
+        // A well-formed multi-byte UTF-8 character passes whole.
+        std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+        if (c >= 0x80 && length == 1)
+            length = 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (c >= 0x80 && whole) {
+            quoted.append(text.substr(i, length));
+            i += length - 1;
+        } else if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, c == '"' || c == '\\' ? "\\%c" : "\\x%02X", c);
+            quoted += escaped;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string DescribeTextError(const char *kind, std::string_view text, const TextError &error)
+{
+    return std::string("bad ") + kind + " " + Quoted(text) + ": " + error.what + " at column " +
+           std::to_string(Column(text, error.offset));
+}
+
+}  // namespace att
