@@ -77,8 +77,8 @@ def main():
     programs = {
         "attform": os.path.join(build, "attform", "attform"),
         "attmix": os.path.join(build, "attmix", "attmix"),
-        "attform_stdio": os.path.join(build, "bench", "attform_stdio"),
-        "attmix_stdio": os.path.join(build, "bench", "attmix_stdio"),
+        "attform_stdio": os.path.join(build, "tests", "attform_stdio"),
+        "attmix_stdio": os.path.join(build, "tests", "attmix_stdio"),
     }
     global MEASURE
     MEASURE = os.path.join(build, "bench", "measure")

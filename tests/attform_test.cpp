@@ -12,6 +12,7 @@
 
 #include "data_rows.h"
 #include "run_program.h"
+#include "table_text.h"
 #include "terminal.h"
 
 namespace {
@@ -124,29 +125,6 @@ TEST(Attform, ResultAppearsAsSoonAsAnEnergyIsTyped)
     EXPECT_EQ(terminal.Wait(), 0);
 }
 
-// "1.07210E-03" (MeV) as the keV decimal a user would type: "1.07210".
-std::string MevToKev(const std::string &mev)
-{
-    const std::size_t e = mev.find('E');
-    std::string digits = mev.substr(0, 1) + mev.substr(2, e - 2);
-    int point = 1 + std::stoi(mev.substr(e + 1)) + 3;
-    while (point <= 0) {
-        digits.insert(0, "0");
-        ++point;
-    }
-    while (static_cast<int>(digits.size()) < point)
-        digits += '0';
-    return digits.substr(0, point) + "." + digits.substr(point);
-}
-
-// mu/rho to four significant digits, as the table writes it.
-std::string FourDigits(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3E", value);
-    return text;
-}
-
 TEST(Attform, EveryTableEnergyGivesTheTabulatedValue)
 {
     struct Row {
@@ -157,7 +135,7 @@ TEST(Attform, EveryTableEnergyGivesTheTabulatedValue)
     for (const std::string &line : DataRows(DATA_DIR "/nist-xray-mass-attenuation-elements.tsv")) {
         std::istringstream fields(line);
         std::string z, symbol, mev, mu;
-        fields >> z >> symbol >> mev >> mu;
+        fields >> z >> symbol >> mev >> mu;  // then mu_en/rho
         if (table.find(symbol) == table.end())
             order.push_back(symbol);
         table[symbol].push_back({MevToKev(mev), mu});
