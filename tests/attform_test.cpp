@@ -89,29 +89,15 @@ TEST(Attform, Cases)
     }
 }
 
-TEST(Attform, LostOutputIsAnError)
+TEST(Attform, HelpAndVersion)
 {
-    std::string many;
-    for (int i = 0; i < 100000; ++i)
-        many += "100\n";
-    for (const std::string &input : {std::string("100\n"), many}) {
-        RunOptions options;
-        options.stdin_text = input;
-        options.stdout_path = "/dev/full";
-        const RunResult r = RunProgram(ATTFORM_PATH, {"1", "H:1"}, options);
-        EXPECT_EQ(r.err, "write error.\n");
-        EXPECT_EQ(r.status, 1);
+    for (const char *option : {"-h", "--help", "--version"}) {
+        const RunResult r = RunProgram(ATTFORM_PATH, {option}, "100\n");
+        EXPECT_EQ(r.out.rfind(option == std::string("--version") ? "attform 1." : kUsage, 0), 0u)
+            << option << ": " << r.out;
+        EXPECT_EQ(r.err, "") << option;
+        EXPECT_EQ(r.status, 0) << option;
     }
-}
-
-TEST(Attform, UnreadableInputIsAnError)
-{
-    RunOptions options;
-    options.stdin_path = "/";
-    const RunResult r = RunProgram(ATTFORM_PATH, {"1", "H:1"}, options);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "read error.\n");
-    EXPECT_EQ(r.status, 1);
 }
 
 TEST(Attform, ResultAppearsAsSoonAsAnEnergyIsTyped)

@@ -313,3 +313,56 @@ TEST(WriteResult, MatchesPrintfOnTwoMillionLines)
 }
 
 }  // namespace
+
+namespace {
+
+// Reads numbers from the text in blocks of the given size until reading stops; returns the reader
+// as it is then (its buffer freed) and how many numbers it read.
+Input ReadAll(const std::string &text, std::size_t block, int *numbers)
+{
+    Input in;
+    const int fd = OpenText(text);
+    OpenInput(&in, fd, block);
+    double value;
+    *numbers = 0;
+    while (ReadNumber(&in, &value))
+        ++*numbers;
+    CloseInput(&in);
+    close(fd);
+    return in;
+}
+
+TEST(ReadNumber, GluedNumbersAreReadInLinearTime)
+{
+    // "1-1-1-...": 320,000 numbers in one run without white space. Each is read by looking at its
+    // own characters and the one after it, not at the rest of the run.
+    std::string glued;
+    for (int i = 0; i < 160000; ++i)
+        glued += "1-";
+    for (const std::string &text : {glued, glued + "x", std::string(".5") + glued})
+        for (std::size_t block : {std::size_t(16), std::size_t(64 * 1024)}) {
+            int numbers;
+            const Input in = ReadAll(text, block, &numbers);
+            EXPECT_EQ(numbers, 160000);
+            EXPECT_LE(in.examined, 4 * text.size()) << "blocks of " << block;
+        }
+}
+
+TEST(ReadNumber, AnItemThatIsNoNumberTakesBoundedMemory)
+{
+    // Reading stops at "xxx...", a million bytes long, without holding it; a number's own digits
+    // are held whole.
+    for (const std::string &junk : {std::string(1 << 20, 'x'), std::string(1 << 20, '\0'),
+                                    "1 " + std::string(1 << 20, 'x')}) {
+        int numbers;
+        const Input in = ReadAll(junk, 4096, &numbers);
+        EXPECT_EQ(numbers, junk[0] == '1' ? 1 : 0);
+        EXPECT_LE(in.capacity, 8192u);
+    }
+    int numbers;
+    const Input in = ReadAll("1" + std::string(1 << 20, '0') + "e-1048576 2", 4096, &numbers);
+    EXPECT_EQ(numbers, 2);
+    EXPECT_GE(in.capacity, 1u << 20);
+}
+
+}  // namespace

@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,7 +68,19 @@ RunResult RunProgram(const std::string &path, const std::vector<std::string> &ar
     const std::string err_path = stem + ".err";
 
     const int in = OpenOrDie(in_path, O_RDONLY);
-    const int out = OpenOrDie(out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    int out;
+    int from_program = -1;  // the test's end of the output pipe
+    if (options.stdout_pipe) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw std::runtime_error("pipe failed");
+        from_program = ends[0];
+        out = ends[1];
+        if (options.nonblocking_stdout)
+            fcntl(out, F_SETFL, fcntl(out, F_GETFL) | O_NONBLOCK);
+    } else {
+        out = OpenOrDie(out_path, O_WRONLY | O_CREAT | O_TRUNC);
+    }
     const int err = OpenOrDie(err_path, O_WRONLY | O_CREAT | O_TRUNC);
 
     std::vector<char *> argv;
@@ -83,6 +97,12 @@ RunResult RunProgram(const std::string &path, const std::vector<std::string> &ar
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (from_program >= 0)
+            close(from_program);
+        if (options.close_stdin)
+            close(0);
+        if (options.ignore_sigpipe)
+            signal(SIGPIPE, SIG_IGN);
         for (const std::string &setting : options.env)
             putenv(const_cast<char *>(setting.c_str()));
         if (options.address_space_limit > 0) {
@@ -96,12 +116,34 @@ RunResult RunProgram(const std::string &path, const std::vector<std::string> &ar
     close(in);
     close(out);
     close(err);
+    std::string piped;
+    if (from_program >= 0) {
+        char block[4096];
+        for (;;) {
+            if (options.read_pause_us > 0)
+                usleep(options.read_pause_us);
+            std::size_t want = sizeof block;
+            if (options.close_after >= 0)
+                want = std::min<std::size_t>(want, options.close_after - piped.size());
+            if (want == 0)
+                break;
+            const ssize_t n = read(from_program, block, want);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            piped.append(block, n);
+        }
+        close(from_program);
+    }
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
 
     RunResult result;
-    result.out = options.stdout_path.empty() ? ReadFile(out_path) : std::string();
+    result.out = options.stdout_pipe           ? piped
+                 : options.stdout_path.empty() ? ReadFile(out_path)
+                                               : std::string();
     result.err = ReadFile(err_path);
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
@@ -114,3 +156,17 @@ RunResult RunProgram(const std::string &path, const std::vector<std::string> &ar
     options.stdin_text = stdin_text;
     return RunProgram(path, args, options);
 }
+
+#ifdef WRITE_SHIM_PATH
+std::vector<std::string> WriteShim(const char *mode, long bytes)
+{
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + WRITE_SHIM_PATH,
+                                    std::string("WRITE_SHIM_MODE=") + mode,
+                                    "WRITE_SHIM_BYTES=" + std::to_string(bytes)};
+#ifdef ATT_SANITIZE
+    // The shim is loaded before the sanitizer's runtime; it does not mind.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+#endif
+    return env;
+}
+#endif

@@ -9,9 +9,18 @@
 struct RunOptions {
     std::string stdin_text;      // fed on standard input, unless stdin_path is set
     std::string stdin_path;      // a file (or directory, or device) opened as standard input
+    bool close_stdin = false;    // start the program with standard input closed
     std::string stdout_path;     // where standard output goes instead of being captured
     std::vector<std::string> env;  // extra NAME=value settings
     long address_space_limit = 0;  // RLIMIT_AS in bytes for the child, 0 for none
+
+    // Standard output into a pipe read by the test instead of a file: set non-blocking, read
+    // slowly, or closed after so many bytes, with SIGPIPE ignored by the program.
+    bool stdout_pipe = false;
+    bool nonblocking_stdout = false;
+    int read_pause_us = 0;       // pause before each read of the pipe
+    long close_after = -1;       // bytes read before the reader leaves, -1 for all
+    bool ignore_sigpipe = false;
 };
 
 struct RunResult {
@@ -19,6 +28,13 @@ struct RunResult {
     std::string err;
     int status;  // exit status, or 128 + signal number
 };
+
+// The path of a built program's file beside the test (set by the build).
+#ifdef WRITE_SHIM_PATH
+// LD_PRELOAD settings of the write() shim (tests/write_shim.cpp): standard output accepts this
+// many bytes, then fails ("fail") or asks to try again ("again", once every that many bytes).
+std::vector<std::string> WriteShim(const char *mode, long bytes);
+#endif
 
 RunResult RunProgram(const std::string &path, const std::vector<std::string> &args,
                      const RunOptions &options);

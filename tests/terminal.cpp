@@ -72,7 +72,15 @@ std::string Terminal::ReadLine()
 int Terminal::Wait()
 {
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    for (int waited = 0;; ++waited) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_)
+            break;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (waited == 1000)
+            return -1;  // still running after 10 s; the destructor ends it
+        usleep(10000);
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -18,7 +18,8 @@ public:
     // The next line the program writes, without its line end; empty after 10 s of silence.
     std::string ReadLine();
 
-    // Exit status once the program ends (128 + signal if killed).
+    // Exit status once the program ends (128 + signal if killed), or -1 if it is still running
+    // after 10 s.
     int Wait();
 
 private:
