@@ -15,20 +15,35 @@
 #include "energy_io.h"
 #include "mac.h"
 
+namespace {
+
+const char kUsage[] = "usage : attmix blend.txt\n";
+const char kHelp[] =
+    "usage : attmix blend.txt\n"
+    "        attmix -\n"
+    "Linear attenuation coefficient mu (1/cm) of a mixture of compounds for X-ray and gamma-ray\n"
+    "photons. The composition file holds the density (g/cm3) on its first line, then one line\n"
+    "per compound: a relative weight and element tokens symbol:amount, such as 0.7 H:2 O:1;\n"
+    "the list ends at a line that does not begin with a number, such as \"end\". With -, the\n"
+    "composition is read from standard input and the energies follow it there.\n"
+    "Photon energies (keV) are read from standard input; for each, one line \"energy<TAB>mu\" is\n"
+    "written with six decimals. See attmix(1).\n";
+
+// One compound of the mixture.
 struct Component {
-    double fraction;  // relative weight, as read
+    double weight;    // its relative weight (mass share), as read
     char *formula;    // the element tokens, each followed by a NUL
     int tokens;       // how many
     Component *next;
 };
 
-[[noreturn]] static void Fail(const char *message)
+[[noreturn]] void Fail(const char *message)
 {
     std::fputs(message, stderr);
     std::exit(1);
 }
 
-static void *Allocate(std::size_t size)
+void *Allocate(std::size_t size)
 {
     void *memory = std::malloc(size);
     if (memory == nullptr)
@@ -38,11 +53,11 @@ static void *Allocate(std::size_t size)
 
 // A component from the text after its weight, or null if the text holds no token. The tokens
 // are the white-space separated items, as "%s" reads them; each is kept followed by a NUL.
-static Component *NewComponent(double fraction, const char *text)
+Component *NewComponent(double weight, const char *text)
 {
     char *packed = static_cast<char *>(Allocate(std::strlen(text) + 1));
     Component *component = static_cast<Component *>(Allocate(sizeof(Component)));
-    *component = {fraction, packed, 0, nullptr};
+    *component = {weight, packed, 0, nullptr};
     for (const char *p = text; *p != '\0';) {
         if (std::isspace(static_cast<unsigned char>(*p))) {
             ++p;
@@ -61,13 +76,25 @@ static Component *NewComponent(double fraction, const char *text)
     return component;
 }
 
+}  // namespace
+
 int main(int argc, char **argv)
 {
+    if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("attmix " ATT_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc != 2)
-        Fail("usage : attmix blend.txt\n");
+        Fail(kUsage);
 
+    // The composition comes from a named file, or from standard input ahead of the energies.
+    const bool from_stdin = argv[1][0] == '-';
     int fd = 0;
-    if (argv[1][0] != '-') {
+    if (!from_stdin) {
         struct stat info;
         fd = open(argv[1], O_RDONLY);
         if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
@@ -86,20 +113,20 @@ int main(int argc, char **argv)
     // Component lines, up to the first line that does not start with a non-negative number.
     Component *first = nullptr;
     Component **last = &first;
-    double total = 0;  // the sum of the weights
+    double total = 0;  // the sum of the weights: each component's share is its weight / total
     bool finite = true;
     while (ReadLine(&source, &line, &length)) {
-        double fraction;
+        double weight;
         int used = 0;
-        if (std::sscanf(line, "%lf%n", &fraction, &used) != 1 || fraction < 0)
+        if (std::sscanf(line, "%lf%n", &weight, &used) != 1 || weight < 0)
             break;
-        Component *component = NewComponent(fraction, line + used);
+        Component *component = NewComponent(weight, line + used);
         if (component == nullptr)
             Fail("missing chemical formula.\n");
         *last = component;
         last = &component->next;
-        total += fraction;
-        finite = finite && std::isfinite(fraction);
+        total += weight;
+        finite = finite && std::isfinite(weight);
     }
     if (first == nullptr)
         Fail("missing chemical composition.\n");
@@ -108,28 +135,31 @@ int main(int argc, char **argv)
     if (total == 0)
         Fail("missing chemical composition.\n");
 
-    // From standard input the energies follow the composition on the same stream.
-    Input energies = source;
-    if (fd != 0) {
+    // The energies: the rest of standard input after the composition, or all of it. A named file
+    // is closed first, whatever descriptor it had (0 too, when standard input was closed).
+    Input standard_input;
+    Input *energies = &source;
+    if (!from_stdin) {
         CloseInput(&source);
         close(fd);
-        OpenInput(&energies, 0);
+        OpenInput(&standard_input, 0);
+        energies = &standard_input;
     }
 
     double energy;
-    while (ReadNumber(&energies, &energy)) {
+    while (ReadNumber(energies, &energy)) {
         double sum = 0;
         for (const Component *c = first; c != nullptr; c = c->next) {
             const char *token = c->formula;
             for (int i = 0; i < c->tokens; ++i, token += std::strlen(token) + 1)
                 SetAtomicTable(token);
-            sum += c->fraction * MAC(energy);
+            sum += c->weight * MAC(energy);
             ResetAtomicTable();
         }
         WriteResult(energy, sum * density / total);
     }
     FlushResults();
-    CloseInput(&energies);
+    CloseInput(energies);
 
     while (first != nullptr) {
         Component *next = first->next;

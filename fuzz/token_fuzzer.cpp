@@ -41,7 +41,8 @@ void CheckToken(const std::string &token)
     ResetAtomicTable();
     const int status = Trapped([&] { SetAtomicTable(token.c_str()); });
 
-    // The token's parts, as the grammar names them.
+    // The token split as attform reads it: blanks, a symbol of one or two characters before a
+    // colon, and the amount after the colon.
     std::size_t p = 0;
     while (p < token.size() && (token[p] == ' ' || token[p] == '\t'))
         ++p;

@@ -12,20 +12,23 @@
 
 #include "mac.h"
 
+namespace {
+
+// One compound of the mixture.
 struct Component {
-    double fraction;  // relative weight, as read
-    char *formula;    // element tokens separated by white space
+    double weight;  // its relative weight (mass share), as read
+    char *formula;  // element tokens separated by white space
     Component *next;
 };
 
-[[noreturn]] static void Fail(const char *message)
+[[noreturn]] void Fail(const char *message)
 {
     std::fputs(message, stderr);
     std::exit(1);
 }
 
 // Next line of the source, whole whatever its length; false at the end of the source.
-static bool ReadLine(FILE *source, char **line, std::size_t *capacity)
+bool ReadLine(FILE *source, char **line, std::size_t *capacity)
 {
     errno = 0;
     if (getline(line, capacity, source) >= 0)
@@ -36,6 +39,8 @@ static bool ReadLine(FILE *source, char **line, std::size_t *capacity)
         Fail("read error.\n");
     return false;
 }
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -60,13 +65,13 @@ int main(int argc, char **argv)
     // Component lines, up to the first line that does not start with a non-negative number.
     Component *first = nullptr;
     Component **last = &first;
-    double total = 0;  // F, the sum of the weights
+    double total = 0;  // the sum of the weights: each component's share is its weight / total
     bool finite = true;
     std::size_t longest = 0;
     while (ReadLine(source, &line, &capacity)) {
-        double fraction;
+        double weight;
         int used = 0;
-        if (std::sscanf(line, "%lf%n", &fraction, &used) != 1 || fraction < 0)
+        if (std::sscanf(line, "%lf%n", &weight, &used) != 1 || weight < 0)
             break;
         const char *formula = line + used;
         const char *end = formula;
@@ -80,11 +85,11 @@ int main(int argc, char **argv)
         char *text = strndup(formula, end - formula);
         if (component == nullptr || text == nullptr)
             Fail("memory allocation error.\n");
-        *component = {fraction, text, nullptr};
+        *component = {weight, text, nullptr};
         *last = component;
         last = &component->next;
-        total += fraction;
-        finite = finite && std::isfinite(fraction);
+        total += weight;
+        finite = finite && std::isfinite(weight);
         if (static_cast<std::size_t>(end - formula) > longest)
             longest = end - formula;
     }
@@ -109,7 +114,7 @@ int main(int argc, char **argv)
             for (const char *p = c->formula; step = 0, std::sscanf(p, "%s%n", token, &step), step > 0;
                  p += step)
                 SetAtomicTable(token);
-            sum += c->fraction * MAC(energy);
+            sum += c->weight * MAC(energy);
             ResetAtomicTable();
         }
         if (std::printf("%lf\t%lf\n", energy, sum * density / total) < 0)

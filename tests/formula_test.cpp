@@ -180,7 +180,7 @@ TEST(Formula, EveryMistakeIsNamedWithItsColumn)
 
 TEST(Formula, CountsTooLargeAreRefused)
 {
-    for (const std::string formula : {"H" + std::string(400, '9'), "U" + std::string(308, '9'),
+    for (const std::string &formula : {"H" + std::string(400, '9'), "U" + std::string(308, '9'),
                                       "(H" + std::string(200, '9') + ")" + std::string(200, '9')}) {
         try {
             att::FormulaMaterial(formula);

@@ -73,12 +73,15 @@ TEST_F(Core, ZeroAmountListsTheElementWithoutMass)
     Compose({"H:0"});
     EXPECT_EQ(count, 1);
     EXPECT_EQ(weight, 0.0);
+    // H:2 after it: hydrogen still listed once, with the mass of H:2 alone and its mu/rho.
     SetAtomicTable("H:2");
-    const double mixed = MAC(100);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(weight, 2 * kHydrogen);
+    EXPECT_EQ(AtomicTable[0].mass, 2 * kHydrogen);
+    const double after_zero = MAC(100);
     ResetAtomicTable();
     SetAtomicTable("H:2");
-    EXPECT_EQ(MAC(100), mixed);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(MAC(100), after_zero);
 }
 
 TEST_F(Core, AcceptedTokenForms)
@@ -191,7 +194,8 @@ TEST_F(Core, HugeAmountsGiveTheSameMuRho)
 
 namespace {
 
-// mu/rho of one element by the interpolation rule as stated: scan upward for the interval.
+// mu/rho of one element by the interpolation rule written the plain way: scan upward from the
+// second point for the last one at or below the energy, then interpolate ln mu/rho in E.
 double ByTheRule(const AtomicEntry &entry, double e)
 {
     const double(*x)[2] = entry.point;
@@ -218,15 +222,23 @@ TEST_F(Core, IntervalsFollowTheRuleAtEveryPointAndBetween)
         count = 1;
         AtomicTable[z - 1].mass = entry.atomic_weight;
         weight = entry.atomic_weight;
-        std::vector<double> energies = {-1e9, -1, 0, 0.5, 30000, 1e9};
+        std::vector<double> energies = {-1e9, -1, 0, 0.5, 30000, 1e9, 32768, INFINITY, -INFINITY};
+        // Both sides of every boundary of the search index: 32 to an octave from 1 keV.
+        for (int bucket = 0; bucket <= 15 * 32; ++bucket) {
+            const double lowest = std::ldexp(1 + (bucket % 32) / 32.0, bucket / 32);
+            energies.insert(energies.end(), {lowest, std::nextafter(lowest, 0.0)});
+        }
         for (int i = 0; i < entry.npoint; ++i) {
             const double x = entry.point[i][0];
             energies.insert(energies.end(), {x, std::nextafter(x, 0.0), std::nextafter(x, 1e9)});
             if (i + 1 < entry.npoint)
                 energies.push_back((x + entry.point[i + 1][0]) / 2);
         }
-        for (double e : energies)
-            ASSERT_EQ(MAC(e), entry.mass * ByTheRule(entry, e) / weight) << "Z = " << z << " at " << e;
+        for (double e : energies) {
+            const double got = MAC(e), want = entry.mass * ByTheRule(entry, e) / weight;
+            ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+                << "Z = " << z << " at " << e << ": " << got << " instead of " << want;
+        }
     }
 }
 
