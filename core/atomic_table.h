@@ -13,6 +13,18 @@ struct AtomicEntry {
 // Indexed by Z - 1, hydrogen to uranium.
 extern AtomicEntry AtomicTable[92];
 
+// Where the search for the interval of an energy starts, for energies from 1 to 32768 keV: by
+// bucket, the exponent and first five bits of the mantissa of the energy, the last point k >= 1
+// at or below the bucket's lowest energy; from there at most `steps` more points are passed.
+constexpr int kIndexBuckets = 15 * 32;
+struct IntervalIndex {
+    int steps;
+    unsigned char start[kIndexBuckets];
+};
+
+// Indexed by Z - 1.
+extern const IntervalIndex kIntervalIndex[92];
+
 // Z of a one- or two-letter element symbol (case-sensitive), 0 for anything else.
 int AtomicNumber(const char *symbol);
 

@@ -50,8 +50,9 @@ double LogCoefficient(int z, Quantity quantity, double energy, double log_energy
     const AtomicEntry &entry = AtomicTable[z - 1];
     const ElementData &data = kElementData[z - 1];
     const double(*point)[2] = entry.point;
-    const int lo = lookup.side == EdgeSide::kAbove ? IntervalAbove(point, entry.npoint, energy)
-                                                   : IntervalBelow(point, entry.npoint, energy);
+    const int lo = lookup.side == EdgeSide::kAbove
+                       ? IntervalAbove(point, entry.npoint, kIntervalIndex[z - 1], energy)
+                       : IntervalBelow(point, entry.npoint, energy);
     const int hi = lo + 1;
     const double y0 = quantity == Quantity::kMuRho ? point[lo][1] : data.log_muen[lo];
     const double y1 = quantity == Quantity::kMuRho ? point[hi][1] : data.log_muen[hi];

@@ -4,6 +4,10 @@
 #define INTERPOLATION_H
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "atomic_table.h"
 
 // Two table energies closer than this (keV) are one point for linear interpolation.
 constexpr double kCloseEnergy = 0.001;
@@ -12,21 +16,33 @@ constexpr double kCloseEnergy = 0.001;
 // point the first interval is used; otherwise the last k, not beyond n - 2, with x[k] <= e, so at
 // or above the last-but-one point the last interval is used, and at an edge energy both points of
 // the pair are passed and the value above the edge applies.
-inline int IntervalAbove(const double (*point)[2], int n, double e)
+inline int IntervalAbove(const double (*point)[2], int n, const IntervalIndex &index, double e)
 {
     if (e < point[1][0])
         return 0;
+    // From 1 to 32768 keV the index says where to start; a step then passes one more point when
+    // it lies at or below e. No branch depends on the energy, so that energies in random order
+    // cost no mispredicted jumps.
+    std::uint64_t bits;
+    std::memcpy(&bits, &e, sizeof bits);
+    const std::uint64_t bucket = (bits >> 47) - (std::uint64_t(1023) << 5);  // sign, exponent, 5 bits
+    if (bucket < static_cast<std::uint64_t>(kIndexBuckets)) {
+        int lo = index.start[bucket];
+        for (int step = 0; step < index.steps; ++step)
+            lo += (lo + 1 <= n - 2) & (point[lo + 1][0] <= e);
+        return lo;
+    }
     if (e != e)
         return 1;  // not a number: no comparison holds, the result is not a number anyway
-    int lo = 1, hi = n - 2;  // x[lo] <= e; the answer lies in [lo, hi]
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (e >= point[mid][0])
-            lo = mid;
-        else
-            hi = mid - 1;
+    // Elsewhere, halve the range [base, base + length) that holds the answer.
+    const double(*base)[2] = point + 1;
+    int length = n - 2;
+    while (length > 1) {
+        const int half = length / 2;
+        base = base[half][0] <= e ? base + half : base;
+        length -= half;
     }
-    return lo;
+    return static_cast<int>(base - point);
 }
 
 // The same from below: the interval (hi - 1, hi) whose upper end hi is the first point, from the

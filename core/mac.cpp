@@ -43,10 +43,11 @@ bool ReadAmount(const char *text, double *amount)
     return PlainDecimal(text, end, amount) || std::sscanf(text, "%lf", amount) == 1;
 }
 
-// ln(mu/rho) of one element at energy e.
-double LogMuRho(const AtomicEntry &entry, double e)
+// ln(mu/rho) of the element of index i at energy e.
+double LogMuRho(int i, double e)
 {
-    const int lo = IntervalAbove(entry.point, entry.npoint, e);
+    const AtomicEntry &entry = AtomicTable[i];
+    const int lo = IntervalAbove(entry.point, entry.npoint, kIntervalIndex[i], e);
     return LinearInEnergy(entry.point[lo][0], entry.point[lo][1], entry.point[lo + 1][0],
                           entry.point[lo + 1][1], e);
 }
@@ -123,5 +124,5 @@ double MAC(double energy)
         Fail("no \"element:mol\" description.\n");
     return MassWeightedMean(
         count, weight, [](int i) { return AtomicTable[stack[i]].mass; },
-        [energy](int i) { return std::exp(LogMuRho(AtomicTable[stack[i]], energy)); });
+        [energy](int i) { return std::exp(LogMuRho(stack[i], energy)); });
 }

@@ -17,12 +17,17 @@ Conversions, all exact decimal arithmetic:
   - mu/rho and mu_en/rho: ln of the value rounded to six decimals (7.217 -> 1.976439), computed to
     50 digits;
   - atomic weight: written as the expression Z / (Z/A), folded by the compiler in double.
+The interval search of the programs starts from an index: for energies of 1 to 32768 keV, by the
+exponent and the first five bits of the mantissa of the double (32 buckets an octave), the last
+point at or below the bucket's lowest energy, and for each element the number of points a bucket
+holds at most, which the search then passes one by one.
 Absorption edges are the energies that stand on two rows; they are named by their order, highest
 energy first: K, L1, L2, L3, M1 ... M5, N1 ... (the binding energies of an atom's shells fall in
 that order). Any malformed row, out-of-order energy or broken invariant stops the generator.
 """
 
 import decimal
+import math
 import os
 import re
 import sys
@@ -33,6 +38,8 @@ STANDARD_KEV = [
     "100", "150", "200", "300", "400", "500", "600", "800", "1000", "1250", "1500", "2000",
     "3000", "4000", "5000", "6000", "8000", "10000", "15000", "20000",
 ]
+INDEX_OCTAVES = 15        # 1 to 32768 keV
+INDEX_SUBDIVISIONS = 32   # buckets an octave: the first five bits of the mantissa
 SHELLS = ["K", "L1", "L2", "L3", "M1", "M2", "M3", "M4", "M5", "N1", "N2", "N3", "N4", "N5"]
 
 ENERGY_RE = re.compile(r"^[1-9]\.[0-9]{5}E[-+][0-9]{2}$")
@@ -159,6 +166,27 @@ def edges(pts):
     return list(zip(SHELLS, found))
 
 
+def interval_index(pts):
+    """The start of the search for each bucket, and the most steps a bucket needs after it."""
+    x = [float(p[1]) for p in pts]  # the doubles of the C++ literals: both round to nearest
+    n = len(x)
+
+    def interval(e):  # the last k, 1 <= k <= n - 2, with x[k] <= e (1 if none)
+        k = 1
+        while k + 1 <= n - 2 and x[k + 1] <= e:
+            k += 1
+        return k
+
+    starts, steps = [], 0
+    for b in range(INDEX_OCTAVES * INDEX_SUBDIVISIONS):
+        octave, part = divmod(b, INDEX_SUBDIVISIONS)
+        lowest = 2.0 ** octave * (1 + part / INDEX_SUBDIVISIONS)
+        highest = math.nextafter(2.0 ** octave * (1 + (part + 1) / INDEX_SUBDIVISIONS), 0)
+        starts.append(interval(lowest))
+        steps = max(steps, interval(highest) - starts[-1])
+    return starts, steps
+
+
 def array_name(symbol):
     """The point array of an element: underscore, symbol, underscores, four characters (_Fe_)."""
     return ("_" + symbol + "___")[:4]
@@ -194,6 +222,17 @@ def emit(points, elements, out):
     for z in range(1, ELEMENTS + 1):
         symbol, _, za, _, _ = elements[z]
         w(f"    {{{z} / {za}, 0.0, {len(points[z])}, {array_name(symbol)}}},\n")
+    w("};\n\n")
+
+    buckets = INDEX_OCTAVES * INDEX_SUBDIVISIONS
+    w(f"static_assert(kIndexBuckets == {buckets}, \"the index of tools/gen_atomic_table.py\");\n\n")
+    w(f"const IntervalIndex kIntervalIndex[{ELEMENTS}] = {{\n")
+    for z in range(1, ELEMENTS + 1):
+        starts, steps = interval_index(points[z])
+        w(f"    {{{steps}, {{  // {elements[z][0]}\n")
+        for i in range(0, buckets, 24):
+            w("        " + ", ".join(str(v) for v in starts[i:i + 24]) + ",\n")
+        w("    }},\n")
     w("};\n\n")
 
     all_edges = []
