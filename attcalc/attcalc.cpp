@@ -392,7 +392,10 @@ int main(int argc, char **argv)
     };
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":f:d:x:u:g:eo:i:p:lh", kOptions, nullptr)) != -1;) {
-        const std::string option = optopt > 0 && optopt < 256 ? std::string("-") + char(optopt)
+        // The option as a message names it: its short form, or the text given when unknown.
+        const std::string option = c > 0 && c < 256 && c != '?' && c != ':'
+                                       ? std::string("-") + char(c)
+                                   : optopt > 0 && optopt < 256 ? std::string("-") + char(optopt)
                                                                 : std::string(argv[optind - 1]);
         try {
             switch (c) {
@@ -429,7 +432,7 @@ int main(int argc, char **argv)
             case ':':
                 Usage("option " + option + " needs a value");
             default:
-                Usage("unknown option " + (optopt > 0 ? option : std::string(argv[optind - 1])));
+                Usage("unknown option " + option);
             }
         } catch (const att::Error &error) {
             Usage(std::string(error.what()) + " (option " + option + ")");

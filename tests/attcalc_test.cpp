@@ -1,0 +1,297 @@
+// attcalc end to end: every option, every kind of material, units, grids and edges, output forms,
+// every error with its status; and its numbers against attform and against their definitions.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "terminal.h"
+
+namespace {
+
+const std::string kWaterHeader = "# energy_keV\tmu_rho_cm2/g\tmuen_rho_cm2/g\tmu_1/cm\tmuen_1/cm\n";
+const std::string kMuRhoHeader = "# energy_keV\tmu_rho_cm2/g\n";
+const std::string kSeeHelp = " (see attcalc --help)\n";
+
+struct Case {
+    std::vector<std::string> args;  // "FILE" stands for the path of a file holding `file`
+    std::string input;
+    std::string out;
+    std::string err;  // after "attcalc: "; empty for none
+    int status;
+    std::string file = "";
+};
+
+const Case kCases[] = {
+    // each kind of material
+    {{"water", "662"}, "", kWaterHeader + "662\t0.085676\t0.0325686\t0.085676\t0.0325686\n", "", 0},
+    {{"-o", "energy,mu_rho", "WATER", "100"}, "", kMuRhoHeader + "100\t0.170687\n", "", 0},
+    {{"-o", "energy,mu_rho", "H2O", "100"}, "", kMuRhoHeader + "100\t0.170688\n", "", 0},
+    {{"-o", "energy,mu_rho", "H:2 O:1", "100"}, "", kMuRhoHeader + "100\t0.170688\n", "", 0},
+    {{"-o", "mu_rho,muen_rho", "Pb", "88.0045", "1000"}, "",
+     "# mu_rho_cm2/g\tmuen_rho_cm2/g\n7.683\t2.16\n0.07102\t0.03654\n", "", 0},
+    {{"-o", "mu", "lead", "1000"}, "", "# mu_1/cm\n0.806077\n", "", 0},
+    {{"-o", "mu_rho", "0.9 water + 0.1 NaCl", "60"}, "", "# mu_rho_cm2/g\n0.220839\n", "", 0},
+    {{"-o", "mu_rho", "90% water + 10% NaCl", "60"}, "", "# mu_rho_cm2/g\n0.220839\n", "", 0},
+    {{"-o", "mu_rho", "CuSO4·5H2O", "60"}, "", "# mu_rho_cm2/g\n0.580614\n", "", 0},
+    {{"-o", "mu_rho", "CuSO4*5H2O", "60"}, "", "# mu_rho_cm2/g\n0.580614\n", "", 0},
+    {{"-f", "FILE", "-o", "energy,mu"}, "100\n1000\n", "# energy_keV\tmu_1/cm\n100\t3.03053\n1000\t0.141594\n",
+     "", 0, "2.0\n3 H:2 O:1\n1 Pb:1\nend\n"},
+    {{"-f", "-", "-o", "energy,mu"}, "2.0\n3 H:2 O:1\n1 Pb:1\nend\n100\n",
+     "# energy_keV\tmu_1/cm\n100\t3.03053\n", "", 0},
+    {{"-f", "-", "-o", "mu", "1000"}, "2.0\n3 H:2 O:1\n1 Pb:1\nend\n100\n", "# mu_1/cm\n0.141594\n", "", 0},
+    // units: 1.25MeV, 1250 and 1250000eV are one energy; -u sets the default and the column
+    {{"-o", "energy,mu_rho", "water", "1.25MeV", "1250", "1250000eV", "1250keV"}, "",
+     kMuRhoHeader + "1250\t0.0632285\n1250\t0.0632285\n1250\t0.0632285\n1250\t0.0632285\n",
+     "", 0},
+    {{"-u", "MeV", "-o", "energy,mu_rho", "water", "1.25", "662keV"}, "",
+     "# energy_MeV\tmu_rho_cm2/g\n1.25\t0.0632285\n0.662\t0.085676\n", "", 0},
+    {{"-u", "eV", "-o", "energy,mu_rho", "water", "662keV", "8048"}, "",
+     "# energy_eV\tmu_rho_cm2/g\n662000\t0.085676\n8048\t10.1886\n", "", 0},
+    // grids, edges
+    {{"-g", "1:1000:4", "-o", "energy", "--no-header", "water"}, "", "1\n10\n100\n1000\n", "", 0},
+    {{"-g", "100:10:2", "-o", "energy", "--no-header", "water"}, "", "100\n10\n", "", 0},
+    {{"-g", "5:5:1", "-o", "energy", "--no-header", "water"}, "", "5\n", "", 0},
+    {{"-g", "1MeV:2MeV:2", "-u", "eV", "-o", "energy", "--no-header", "water"}, "", "1e+06\n2e+06\n", "", 0},
+    {{"-g", "80:100:3", "-e", "-o", "energy,mu_rho", "Pb"}, "",
+     kMuRhoHeader + "80\t2.419\n88.0045\t1.91\n88.0045\t7.683\n89.4427\t7.37231\n100\t5.549\n", "", 0},
+    {{"-g", "80:88.0045:2", "-e", "-o", "energy,mu_rho", "--no-header", "Pb"}, "",
+     "80\t2.419\n88.0045\t1.91\n88.0045\t7.683\n", "", 0},
+    {{"-g", "20:30:2", "-e", "-o", "energy", "--no-header", "water"}, "", "20\n30\n", "", 0},
+    // output forms
+    {{"--csv", "-o", "energy,mu_rho", "water", "100"}, "", "energy_keV,mu_rho_cm2/g\n100,0.170687\n", "", 0},
+    {{"--csv", "--no-header", "-o", "energy,mu_rho", "water", "100"}, "", "100,0.170687\n", "", 0},
+    {{"-p", "3", "-o", "energy,mu_rho", "water", "100"}, "", kMuRhoHeader + "100\t0.171\n", "", 0},
+    {{"--precision=17", "-o", "mu_rho", "--no-header", "water", "1"}, "", "4077.1945122120828\n", "", 0},
+    // density, thickness, interpolation, extrapolation
+    {{"-d", "2", "-o", "mu", "H2O", "100"}, "", "# mu_1/cm\n0.341375\n", "", 0},
+    {{"--density", "2", "-o", "mu", "water", "100"}, "", "# mu_1/cm\n0.341375\n", "", 0},
+    {{"-x", "1cm", "-o", "transmission", "Pb", "662"}, "", "# transmission\n0.28353\n", "", 0},
+    {{"-x", "10mm", "-o", "transmission", "Pb", "662"}, "", "# transmission\n0.28353\n", "", 0},
+    {{"-x", "0.01m", "-o", "transmission", "Pb", "662"}, "", "# transmission\n0.28353\n", "", 0},
+    {{"-x", "10000um", "-o", "transmission", "Pb", "662"}, "", "# transmission\n0.28353\n", "", 0},
+    {{"-x", "1", "--no-header", "Pb", "662"}, "", "662\t0.111052\t0.0597992\t1.26044\t0.678721\t0.28353\n", "", 0},
+    {{"-i", "linear", "-o", "mu_rho", "--no-header", "H2O", "100", "1", "1000"}, "", "0.170688\n4077.19\n0.0707226\n", "", 0},
+    {{"--interp=loglog", "-o", "mu_rho", "--no-header", "H2O", "100"}, "", "0.170688\n", "", 0},
+    {{"--extrapolate", "-o", "energy,mu_rho", "--no-header", "water", "0.5", "30MeV"}, "",
+     "0.5\t26113.4\n30000\t0.0165012\n", "", 0},
+    // standard input: any number to a line, comments, units, results written before a bad line
+    {{"-o", "energy,mu_rho", "--no-header", "water"}, "662\n  # a comment\n# another\n1.25MeV\t100 \r\n\n",
+     "662\t0.085676\n1250\t0.0632285\n100\t0.170687\n", "", 0},
+    {{"-o", "energy,mu_rho", "--no-header", "water"}, "662\n100 x\n1000\n", "662\t0.085676\n100\t0.170687\n",
+     "line 2: bad energy \"x\": a number, optionally with eV, keV or MeV\n", 1},
+    {{"-o", "energy,mu_rho", "--no-header", "water"}, "662\n\n0.5\n",  "662\t0.085676\n",
+     "line 3: \"0.5\": energy 0.5 keV is outside the tables (1 keV to 20 MeV); --extrapolate goes beyond\n", 1},
+    {{"-o", "mu_rho", "--no-header", "water"}, "", "", "", 0},
+    // list and info
+    {{"--info", "water"}, "",
+     "# water: Water, Liquid\n# density 1 g/cm3; <Z/A> 0.555085 mol/g\n# element\tZ\tmass_fraction\n"
+     "H\t1\t0.111898\nO\t8\t0.888102\n# absorption edges from 1 keV to 20 MeV: none\n", "", 0},
+    {{"--info", "-u", "MeV", "NaCl"}, "",
+     "# NaCl: chemical formula\n# density unknown; <Z/A> 0.479101 mol/g\n# element\tZ\tmass_fraction\n"
+     "Na\t11\t0.393375\nCl\t17\t0.606625\n# absorption edges from 1 keV to 20 MeV\n"
+     "# element\tshell\tenergy_MeV\nNa\tK\t0.0010721\nCl\tK\t0.0028224\n", "", 0},
+    // mistakes of data: status 1
+    {{"watr", "662"}, "", "", "unknown material \"watr\"\n", 1},
+    {{"H2Xx", "662"}, "", "", "bad formula \"H2Xx\": unknown element \"Xx\" at column 3\n", 1},
+    {{"0.9 water + NaCl", "662"}, "", "", "bad mixture \"0.9 water + NaCl\": missing weight before \"NaCl\" at column 13\n", 1},
+    {{"water", "0.5"}, "", "", "\"0.5\": energy 0.5 keV is outside the tables (1 keV to 20 MeV); --extrapolate goes beyond\n", 1},
+    {{"water", "662", "-5keV"}, "", "", "unknown option -5 (see attcalc --help)\n", 2},
+    {{"water", "662", "abc"}, "", "", "\"abc\": bad energy \"abc\": a number, optionally with eV, keV or MeV\n", 1},
+    {{"water", "662", "0"}, "", "", "\"0\": bad energy 0 keV: a photon energy is a positive number\n", 1},
+    {{"-g", "0.5:10:3", "water"}, "", "", "grid \"0.5:10:3\": energy 0.5 keV is outside the tables (1 keV to 20 MeV); --extrapolate goes beyond\n", 1},
+    {{"-f", "/nonexistent/blend.txt", "662"}, "", "", "cannot open \"/nonexistent/blend.txt\": No such file or directory\n", 1},
+    {{"-f", "/", "662"}, "", "", "cannot read \"/\": Is a directory\n", 1},
+    {{"-f", "FILE", "662"}, "", "", "FILE:2: bad element token \"Xx:1\" (symbol:amount, such as H:2)\n", 1, "1\n1 Xx:1\n"},
+    // mistakes of the command line: status 2
+    {{}, "", "", "no material given" + kSeeHelp, 2},
+    {{"--bogus", "water"}, "", "", "unknown option --bogus" + kSeeHelp, 2},
+    {{"water", "-d"}, "", "", "option -d needs a value" + kSeeHelp, 2},
+    {{"--density"}, "", "", "option -d needs a value" + kSeeHelp, 2},
+    {{"-d", "abc", "water"}, "", "", "bad value \"abc\" for -d/--density: a number" + kSeeHelp, 2},
+    {{"-d", "-1", "water"}, "", "", "bad density \"-1\" for -d: a number above zero (g/cm3)" + kSeeHelp, 2},
+    {{"-x", "2in", "Pb"}, "", "", "bad thickness \"2in\": a number, optionally with um, mm, cm or m (option -x)" + kSeeHelp, 2},
+    {{"-u", "GeV", "Pb"}, "", "", "unknown energy unit \"GeV\": eV, keV or MeV (option -u)" + kSeeHelp, 2},
+    {{"-i", "cubic", "Pb"}, "", "", "unknown interpolation \"cubic\": loglog or linear (option -i)" + kSeeHelp, 2},
+    {{"-p", "0", "Pb"}, "", "", "bad precision \"0\" for -p: 1 to 17 digits" + kSeeHelp, 2},
+    {{"-p", "18", "Pb"}, "", "", "bad precision \"18\" for -p: 1 to 17 digits" + kSeeHelp, 2},
+    {{"-o", "energy,mass", "Pb"}, "", "",
+     "unknown column \"mass\" in -o: energy, mu_rho, muen_rho, mu, muen, transmission, hvl, tvl or mfp" + kSeeHelp, 2},
+    {{"-g", "1:10", "Pb"}, "", "", "bad grid \"1:10\" for -g: FROM:TO:N, such as 1:20000:200" + kSeeHelp, 2},
+    {{"-g", "1:10:0", "Pb"}, "", "", "bad count \"0\" in the grid \"1:10:0\": 1 to 100000000 energies" + kSeeHelp, 2},
+    {{"-g", "1:x:3", "Pb"}, "", "", "bad energy \"x\": a number, optionally with eV, keV or MeV in the grid \"1:x:3\"" + kSeeHelp, 2},
+    {{"-g", "1:10:3", "Pb", "5"}, "", "", "give energies or a grid (-g), not both" + kSeeHelp, 2},
+    {{"-e", "Pb", "5"}, "", "", "-e lists the edges inside a grid: give -g FROM:TO:N" + kSeeHelp, 2},
+    {{"-o", "mu", "H2O", "5"}, "", "",
+     "no density known for \"H2O\": mu, mu_en, transmission and layers need one (g/cm3); give it with -d RHO" + kSeeHelp, 2},
+    {{"-x", "1", "H2O", "5"}, "", "",
+     "no density known for \"H2O\": mu, mu_en, transmission and layers need one (g/cm3); give it with -d RHO" + kSeeHelp, 2},
+    {{"-o", "transmission", "Pb", "5"}, "", "", "the transmission needs a thickness: give it with -x T" + kSeeHelp, 2},
+    {{"-l", "water"}, "", "", "-l takes no material or energies" + kSeeHelp, 2},
+    {{"--info", "water", "5"}, "", "", "--info takes no energies" + kSeeHelp, 2},
+};
+
+TEST(Attcalc, Cases)
+{
+    int serial = 0;
+    for (const Case &c : kCases) {
+        const std::string path = WriteTempFile("attcalc" + std::to_string(++serial), c.file);
+        std::vector<std::string> args;
+        std::string label = "attcalc";
+        for (const std::string &a : c.args) {
+            args.push_back(a == "FILE" ? path : a);
+            label += " '" + a + "'";
+        }
+        SCOPED_TRACE(label + " < '" + c.input + "'");
+        const RunResult r = RunProgram(ATTCALC_PATH, args, c.input);
+        std::string err = c.err;
+        if (err.rfind("FILE", 0) == 0)
+            err.replace(0, 4, path);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, err.empty() ? "" : "attcalc: " + err);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
+TEST(Attcalc, ListsTheLibrary)
+{
+    const RunResult r = RunProgram(ATTCALC_PATH, {"-l"}, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("# key\tdensity_g/cm3\tname\na150-tissue-equivalent-plastic\t1.127\t", 0), 0u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 49);
+    const RunResult csv = RunProgram(ATTCALC_PATH, {"--list", "--csv"}, "");
+    EXPECT_NE(csv.out.find("\nconcrete-ordinary,2.3,\"Concrete, Ordinary\"\n"), std::string::npos);
+}
+
+TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)
+{
+    for (const char *option : {"-h", "--help", "--version"}) {
+        Terminal terminal(ATTCALC_PATH, {option, "water"});
+        const std::string first = terminal.ReadLine();
+        EXPECT_EQ(first.rfind(option == std::string("--version") ? "attcalc 1." : "usage: attcalc", 0), 0u)
+            << option << ": " << first;
+        while (!terminal.ReadLine().empty()) {
+        }
+        EXPECT_EQ(terminal.Wait(), 0) << option;
+    }
+}
+
+TEST(Attcalc, ResultsAppearAsEachLineIsTyped)
+{
+    Terminal terminal(ATTCALC_PATH, {"-o", "energy,mu_rho", "water"});
+    EXPECT_EQ(terminal.ReadLine(), "# energy_keV\tmu_rho_cm2/g");
+    terminal.Type("100 1MeV\n");
+    EXPECT_EQ(terminal.ReadLine(), "100\t0.170687");
+    EXPECT_EQ(terminal.ReadLine(), "1000\t0.0707226");
+    terminal.Type("\x04");
+    EXPECT_EQ(terminal.Wait(), 0);
+}
+
+TEST(Attcalc, LostOutputIsAnError)
+{
+    RunOptions options;
+    options.stdout_path = "/dev/full";
+    const RunResult r = RunProgram(ATTCALC_PATH, {"water", "662"}, options);
+    EXPECT_EQ(r.err, "attcalc: cannot write the results: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// The rows of a run at full precision, as numbers.
+std::vector<std::vector<double>> Rows(const std::vector<std::string> &args, const std::string &input = "")
+{
+    const RunResult r = RunProgram(ATTCALC_PATH, args, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::vector<double> row;
+        double value;
+        while (fields >> value)
+            row.push_back(value);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Attcalc, DerivedQuantitiesFollowTheirDefinitions)
+{
+    for (const char *material : {"water", "Pb", "bone-cortical-icru44", "concrete-ordinary"}) {
+        const auto rows = Rows({"-p", "17", "-x", "0.7", "-o", "energy,mu_rho,muen_rho,mu,muen,transmission,hvl,tvl,mfp",
+                                "-g", "1:20000:57", material});
+        ASSERT_EQ(rows.size(), 57u) << material;
+        const double density = Rows({"-p", "17", "-o", "mu", "--no-header", material, "1"})[0][0] /
+                               Rows({"-p", "17", "-o", "mu_rho", "--no-header", material, "1"})[0][0];
+        for (const auto &r : rows) {
+            ASSERT_EQ(r.size(), 9u);
+            const double mu = r[3];
+            EXPECT_DOUBLE_EQ(mu, density * r[1]) << material << " at " << r[0];
+            EXPECT_DOUBLE_EQ(r[4], density * r[2]) << material << " at " << r[0];
+            EXPECT_DOUBLE_EQ(r[5], std::exp(-mu * 0.7)) << material << " at " << r[0];
+            EXPECT_DOUBLE_EQ(r[6], std::log(2.0) / mu) << material << " at " << r[0];
+            EXPECT_DOUBLE_EQ(r[7], std::log(10.0) / mu) << material << " at " << r[0];
+            EXPECT_DOUBLE_EQ(r[8], 1 / mu) << material << " at " << r[0];
+        }
+    }
+}
+
+TEST(Attcalc, GridIsEvenInLogEnergy)
+{
+    const auto rows = Rows({"-p", "17", "-o", "energy", "-g", "1:20MeV:300", "water"});
+    ASSERT_EQ(rows.size(), 300u);
+    EXPECT_EQ(rows.front()[0], 1.0);
+    EXPECT_EQ(rows.back()[0], 20000.0);
+    const double step = std::log(20000.0) / 299;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NEAR(std::log(rows[i][0] / rows[i - 1][0]), step, 1e-12) << i;
+}
+
+TEST(Attcalc, LinearInterpolationPrintsAttformsDigits)
+{
+    // A formula and the same element tokens: attform applies its tokens last first, so they are
+    // given in the reverse of the formula's order, and the mixture rule sums the same terms alike.
+    std::mt19937 random_bits(5);
+    static const char *const kSymbols[] = {"H", "C", "N", "O", "Na", "Al", "Si", "P", "S", "Ca",
+                                           "Fe", "Cu", "Mo", "I", "Ba", "Gd", "W", "Pb", "Bi", "U"};
+    std::string energies;
+    for (int i = 0; i < 300; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g\n",
+                      std::exp(std::uniform_real_distribution<double>(0, std::log(20000.0))(random_bits)));
+        energies += text;
+    }
+    for (int round = 0; round < 40; ++round) {
+        std::string formula;
+        std::vector<std::string> tokens;
+        for (int i = std::uniform_int_distribution<int>(1, 4)(random_bits); i > 0; --i) {
+            const char *symbol = kSymbols[std::uniform_int_distribution<int>(0, 19)(random_bits)];
+            const int count = std::uniform_int_distribution<int>(1, 12)(random_bits);
+            formula += symbol + std::to_string(count);
+            tokens.insert(tokens.begin(), std::string(symbol) + ":" + std::to_string(count));
+        }
+        std::vector<std::string> args = {"1"};
+        args.insert(args.end(), tokens.begin(), tokens.end());
+        const RunResult attform = RunProgram(ATTFORM_PATH, args, energies);
+        const auto rows = Rows({"-i", "linear", "-p", "17", "-o", "energy,mu_rho", "--no-header", formula}, energies);
+        std::istringstream expected(attform.out);
+        for (const auto &row : rows) {
+            std::string line;
+            ASSERT_TRUE(std::getline(expected, line));
+            char ours[1024];
+            std::snprintf(ours, sizeof ours, "%lf\t%lf", row[0], row[1]);
+            EXPECT_EQ(ours, line) << formula;
+        }
+    }
+}
+
+}  // namespace
