@@ -1,0 +1,215 @@
+"""The Python module against the programs built from the same core, and its handling of arrays,
+scalars and mistakes. ATTCALC and ATTFORM name the built programs; the build sets them."""
+
+import os
+import subprocess
+import sys
+import threading
+
+import numpy as np
+import pytest
+
+import attenuation as att
+
+ATTCALC = os.environ.get("ATTCALC", "attcalc")
+ATTFORM = os.environ.get("ATTFORM", "attform")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+ENERGIES = [1, 1.5, 7.112, 10, 33.1694, 60, 88.0045, 100, 662, 1250, 5000, 20000]
+COLUMNS = ["mu_rho", "muen_rho", "mu", "muen", "transmission", "hvl", "tvl", "mfp"]
+
+
+def attcalc(*args, stdin=None):
+    done = subprocess.run([ATTCALC, *args], input=stdin, capture_output=True, text=True, check=True)
+    return [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
+
+
+def same_as_attcalc(material, args, energies, interp="loglog", extrapolate=False, thickness=1.0):
+    """Every column at every energy, to 17 significant digits, from attcalc and from Python."""
+    options = ["-p", "17", "-x", repr(thickness), "-i", interp, "-o", "energy," + ",".join(COLUMNS)]
+    if extrapolate:
+        options.append("--extrapolate")
+    rows = attcalc(*options, *args, *[repr(e) for e in energies])
+    assert len(rows) == len(energies)
+    kw = {"interp": interp, "extrapolate": extrapolate}
+    values = {
+        "mu_rho": material.mu_rho(energies, **kw), "muen_rho": material.muen_rho(energies, **kw),
+        "mu": material.mu(energies, **kw), "muen": material.muen(energies, **kw),
+        "transmission": material.transmission(energies, thickness, **kw),
+        "hvl": material.hvl(energies, **kw), "tvl": material.tvl(energies, **kw),
+        "mfp": material.mfp(energies, **kw),
+    }
+    for i, row in enumerate(rows):
+        for k, column in enumerate(COLUMNS):
+            assert row[k + 1] == "%.17g" % values[column][i], (args, column, energies[i])
+
+
+@pytest.mark.parametrize("text, density", [
+    ("water", None),                              # named material
+    ("BONE-CORTICAL-ICRU44", None),
+    ("Pb", None),                                 # element by symbol
+    ("lead", None),                               # and by name
+    ("H2O", 1.0),                                 # formula
+    ("Ca5(PO4)3OH", 3.16),
+    ("CuSO4·5H2O", 2.286),
+    ("Fe0.7Cr0.18Ni0.1", 7.9),
+    ("H:2 O:1", 1.0),                             # element tokens
+    ("0.9 water + 0.1 NaCl", 1.07),               # mixtures
+    ("70% concrete-ordinary + 30% Fe", 3.5),
+])
+def test_values_are_those_of_attcalc(text, density):
+    material = att.Material(text, density=density)
+    args = (["-d", repr(density)] if density else []) + [text]
+    same_as_attcalc(material, args, ENERGIES)
+    same_as_attcalc(material, args, ENERGIES, interp="linear")
+    same_as_attcalc(material, args, [0.5, 30000.0], extrapolate=True)
+
+
+def test_composition_file(tmp_path):
+    path = tmp_path / "blend.txt"
+    path.write_text("2.0\n3 H:2 O:1\n1 Pb:1\nend\nnotes after the list\n")
+    material = att.Material.from_file(str(path))
+    assert material.density == 2.0
+    same_as_attcalc(material, ["-f", str(path)], ENERGIES)
+    assert att.Material.from_file(str(path), density=3.0).density == 3.0
+
+
+def test_linear_interpolation_is_attforms():
+    energies = np.exp(np.linspace(0, np.log(20000), 2001))
+    text = "".join("%.17g\n" % e for e in energies)
+    done = subprocess.run([ATTFORM, "11.35", "Pb:1", "H:0.5"], input=text, capture_output=True,
+                          text=True, check=True)
+    material = att.Material("Pb:1 H:0.5", density=11.35)
+    ours = ["%lf\t%lf" % (e, mu) for e, mu in zip(energies, material.mu(energies, interp="linear"))]
+    assert ours == done.stdout.splitlines()
+
+
+def test_properties():
+    water = att.Material("water")
+    assert water.name == "water"
+    assert water.description == "Water, Liquid"
+    assert water.density == 1.0
+    assert water.mass_fractions == {"H": 0.111898, "O": 0.888102}
+    assert att.Material("H2O").density is None
+    assert att.Material("H2O", density=0.9).density == 0.9
+    assert abs(water.z_over_a - 0.55508) < 1e-5
+    assert repr(water) == "Material('water', density=1)"
+    assert repr(att.Material("NaCl")) == "Material('NaCl')"
+    fractions = att.Material("0.9 water + 0.1 NaCl").mass_fractions
+    assert list(fractions) == ["H", "O", "Na", "Cl"]
+    assert abs(sum(fractions.values()) - 1) < 1e-15
+    edges = att.Material("Pb").edges()
+    assert edges[0] == ("Pb", "M5", 2.484) and edges[-1] == ("Pb", "K", 88.0045) and len(edges) == 9
+    assert att.Material("water").edges() == []
+    library = att.materials()
+    assert len(library) == 48 and ("water", "Water, Liquid", 1.0) in library
+    assert att.element("lead")["z"] == 82 and att.element("Pb")["density"] == 11.35
+    assert att.__version__.startswith("1.")
+
+
+def test_shapes_dtypes_scalars_and_lists():
+    water = att.Material("water")
+    scalar = water.mu_rho(662.0)
+    assert type(scalar) is float
+    assert type(water.mu_rho(662)) is float
+    assert type(water.mu_rho(np.float32(662))) is float
+    assert type(water.mu_rho(np.int64(662))) is float
+    assert water.mu_rho([662])[0] == scalar
+    grid = np.array([[1, 10, 100], [662, 1000, 20000]])
+    for dtype in (np.float64, np.float32, np.int32, np.int64, np.uint16, np.float16):
+        e = grid.astype(dtype)
+        out = water.mu_rho(e)
+        assert out.shape == (2, 3) and out.dtype == np.float64, dtype
+        assert np.array_equal(out, water.mu_rho(e.astype(np.float64).ravel()).reshape(2, 3)), dtype
+    zero_d = water.mu_rho(np.array(662.0))
+    assert isinstance(zero_d, np.ndarray) and zero_d.shape == () and zero_d == scalar
+    empty = water.mu_rho(np.array([]))
+    assert empty.shape == (0,) and empty.dtype == np.float64
+    assert water.mu_rho(np.empty((0, 3))).shape == (0, 3)
+    strided = np.arange(1.0, 101.0)[::7]
+    assert np.array_equal(water.mu_rho(strided), water.mu_rho(strided.copy()))
+    transposed = grid.T.astype(float)
+    assert np.array_equal(water.mu_rho(transposed), water.mu_rho(grid.astype(float)).T)
+    assert np.allclose(water.transmission(grid, 2.0), np.exp(-2.0 * water.mu(grid)), rtol=1e-15, atol=0)
+
+
+def test_threads_share_materials():
+    water = att.Material("water")
+    energies = np.exp(np.linspace(0, np.log(20000), 100000))
+    expected = water.mu_rho(energies)
+    results = [None] * 4
+
+    def work(i):
+        results[i] = water.mu_rho(energies)
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert all(np.array_equal(r, expected) for r in results)
+
+
+@pytest.mark.parametrize("call, kind, message", [
+    (lambda: att.Material("watr"), ValueError, 'unknown material "watr"'),
+    (lambda: att.Material("air"), ValueError, 'unknown material "air" (did you mean air-dry or '
+                                              'c552-air-equivalent-plastic?)'),
+    (lambda: att.Material("Ca5(PO4"), ValueError, 'bad formula "Ca5(PO4": unbalanced "(" at column 4'),
+    (lambda: att.Material("H2Xx"), ValueError, 'bad formula "H2Xx": unknown element "Xx" at column 3'),
+    (lambda: att.Material("0.9 water + NaCl"), ValueError,
+     'bad mixture "0.9 water + NaCl": missing weight before "NaCl" at column 13'),
+    (lambda: att.Material(""), ValueError, "no material given"),
+    (lambda: att.Material("water", density=-1), ValueError,
+     "bad density -1 g/cm3: a density is a positive number"),
+    (lambda: att.Material("H2O").mu(662), ValueError,
+     'no density known for "H2O": mu, mu_en, transmission and layers need one (g/cm3); '
+     "give it as density=RHO"),
+    (lambda: att.Material("H2O").hvl([662]), ValueError, 'no density known for "H2O"'),
+    (lambda: att.Material("water").mu_rho(0.5), ValueError,
+     "energy 0.5 keV is outside the tables (1 keV to 20 MeV); extrapolate=True goes beyond"),
+    (lambda: att.Material("water").muen_rho([100, 25000.5]), ValueError,
+     "energy 25000.5 keV is outside the tables"),
+    (lambda: att.Material("water").mu_rho([100, 0]), ValueError,
+     "bad energy 0 keV: a photon energy is a positive number"),
+    (lambda: att.Material("water").mu_rho(np.nan, extrapolate=True), ValueError,
+     "bad energy nan keV"),
+    (lambda: att.Material("water").mu_rho(-np.inf), ValueError, "bad energy -inf keV"),
+    (lambda: att.Material("water").mu_rho(662, interp="cubic"), ValueError,
+     'unknown interpolation "cubic": loglog or linear'),
+    (lambda: att.Material("water").transmission(662, -1), ValueError, "bad thickness -1 cm"),
+    (lambda: att.Material("water").mu_rho(np.array([1 + 1j])), TypeError,
+     "energies are real numbers (keV), not complex128"),
+    (lambda: att.Material("water").mu_rho("662"), TypeError, "energies are real numbers"),
+    (lambda: att.Material("water").mu_rho([1, "a"]), TypeError, "energies are real numbers"),
+    (lambda: att.Material.from_file("/nonexistent/blend.txt"), ValueError,
+     'cannot open "/nonexistent/blend.txt": No such file or directory'),
+    (lambda: att.element("Xx"), ValueError, 'unknown element "Xx"'),
+])
+def test_every_mistake_is_named(call, kind, message):
+    with pytest.raises(kind) as raised:
+        call()
+    assert str(raised.value).startswith(message)
+
+
+def test_a_bad_composition_file_names_its_line(tmp_path):
+    path = tmp_path / "bad.txt"
+    path.write_text("1.0\n1 H:2 O:1\n2 Xx:1\n")
+    with pytest.raises(ValueError) as raised:
+        att.Material.from_file(str(path))
+    assert str(raised.value) == f'{path}:3: bad element token "Xx:1" (symbol:amount, such as H:2)'
+
+
+def test_every_public_name_has_a_docstring():
+    public = [getattr(att, name) for name in dir(att) if not name.startswith("_")]
+    public += [getattr(att.Material, name) for name in dir(att.Material) if not name.startswith("_")]
+    for thing in public:
+        assert thing.__doc__ and len(thing.__doc__.strip()) > 20, thing
+    assert "named material" in att.Material.__doc__
+
+
+def test_install_places_the_module_on_the_interpreters_path():
+    script = os.path.join(HERE, "..", "install_dir.py")
+    for prefix in ("/usr", "/usr/local"):
+        done = subprocess.run([sys.executable, script, prefix], capture_output=True, text=True,
+                              check=True)
+        assert done.stdout in sys.path, prefix
