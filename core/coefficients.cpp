@@ -23,6 +23,15 @@ Interpolation ParseInterpolation(std::string_view name)
     throw Error("unknown interpolation \"" + std::string(name) + "\": loglog or linear");
 }
 
+EdgeSide ParseEdgeSide(std::string_view name)
+{
+    if (name == "above")
+        return EdgeSide::kAbove;
+    if (name == "below")
+        return EdgeSide::kBelow;
+    throw Error("unknown side of an edge \"" + std::string(name) + "\": above or below");
+}
+
 const char *InterpolationName(Interpolation interpolation)
 {
     return interpolation == Interpolation::kLogLog ? "loglog" : "linear";

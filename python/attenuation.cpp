@@ -73,11 +73,12 @@ bool IsScalar(const py::handle &energy)
 // The quantity at each energy: a float for a scalar, an array of the energies' shape otherwise.
 // The loop runs without the interpreter's lock; the first energy that fails raises ValueError.
 py::object Compute(const att::Material &material, Request r, const py::object &energy,
-                   const std::string &interp, bool extrapolate)
+                   const std::string &interp, bool extrapolate, const std::string &side)
 {
     try {
         r.lookup.interpolation = att::ParseInterpolation(interp);
         r.lookup.extrapolate = extrapolate;
+        r.lookup.side = att::ParseEdgeSide(side);
         if (r.quantity != Quantity::kMuRho && r.quantity != Quantity::kMuEnRho)
             r.density = material.RequireDensity();
     } catch (const att::Error &error) {
@@ -148,6 +149,7 @@ const char kEnergyDoc[] =
     "energy: photon energy in keV, a number, a list or an array of any shape and real dtype\n"
     "interp: \"loglog\" (default) or \"linear\" (ln value linear in E, as attform)\n"
     "extrapolate: allow energies outside 1 keV - 20 MeV (from the end interval)\n"
+    "side: at an absorption edge energy, the value \"above\" the edge (default) or \"below\" it\n"
     "Returns a float for a number, otherwise a float64 array of the energies' shape.\n"
     "Raises ValueError for an energy that is not positive, or outside the tables unless\n"
     "extrapolate is true";
@@ -165,13 +167,13 @@ void BindQuantity(py::class_<att::Material> &cls, const char *name, Quantity qua
     cls.def(
         name,
         [quantity](const att::Material &m, const py::object &energy, const std::string &interp,
-                   bool extrapolate) {
+                   bool extrapolate, const std::string &side) {
             Request r;
             r.quantity = quantity;
-            return Compute(m, r, energy, interp, extrapolate);
+            return Compute(m, r, energy, interp, extrapolate, side);
         },
         py::arg("energy"), py::kw_only(), py::arg("interp") = "loglog", py::arg("extrapolate") = false,
-        doc.c_str());
+        py::arg("side") = "above", doc.c_str());
 }
 
 }  // namespace
@@ -225,42 +227,42 @@ PYBIND11_MODULE(attenuation, module)
     cls.def_property_readonly("z_over_a", &att::Material::ZOverA,
                               "<Z/A>, the mass-weighted mean of the elements' Z/A (mol/g).");
     BindQuantity(cls, "mu_rho", Quantity::kMuRho,
-             Doc("mu_rho(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("mu_rho(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The mass attenuation coefficient mu/rho (cm2/g), coherent scattering included."));
     BindQuantity(cls, "muen_rho", Quantity::kMuEnRho,
-             Doc("muen_rho(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("muen_rho(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The mass energy-absorption coefficient mu_en/rho (cm2/g), by the mixture rule\n"
                  "(which does not hold exactly above a few MeV for high-Z materials)."));
     BindQuantity(cls, "mu", Quantity::kMu,
-             Doc("mu(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("mu(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The linear attenuation coefficient mu = density x mu/rho (1/cm).", true));
     BindQuantity(cls, "muen", Quantity::kMuEn,
-             Doc("muen(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("muen(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The linear energy-absorption coefficient density x mu_en/rho (1/cm).", true));
     BindQuantity(cls, "hvl", Quantity::kHvl,
-             Doc("hvl(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("hvl(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The half-value layer ln 2 / mu (cm).", true));
     BindQuantity(cls, "tvl", Quantity::kTvl,
-             Doc("tvl(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("tvl(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The tenth-value layer ln 10 / mu (cm).", true));
     BindQuantity(cls, "mfp", Quantity::kMfp,
-             Doc("mfp(energy, *, interp=\"loglog\", extrapolate=False)\n"
+             Doc("mfp(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
                  "The mean free path 1 / mu (cm).", true));
     cls.def(
         "transmission",
         [](const att::Material &m, const py::object &energy, double thickness,
-           const std::string &interp, bool extrapolate) {
+           const std::string &interp, bool extrapolate, const std::string &side) {
             if (!(thickness >= 0) || !std::isfinite(thickness))
                 throw py::value_error("bad thickness " + att::NumberText(thickness) +
                                       " cm: a thickness is a number of zero or more");
             Request r;
             r.quantity = Quantity::kTransmission;
             r.thickness = thickness;
-            return Compute(m, r, energy, interp, extrapolate);
+            return Compute(m, r, energy, interp, extrapolate, side);
         },
         py::arg("energy"), py::arg("thickness"), py::kw_only(), py::arg("interp") = "loglog",
-        py::arg("extrapolate") = false,
-        Doc("transmission(energy, thickness, *, interp=\"loglog\", extrapolate=False)\n"
+        py::arg("extrapolate") = false, py::arg("side") = "above",
+        Doc("transmission(energy, thickness, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
             "The fraction exp(-mu x) of photons that cross a thickness x (cm) without interacting.",
             true)
             .c_str());

@@ -40,6 +40,9 @@ struct Lookup {
 Interpolation ParseInterpolation(std::string_view name);
 const char *InterpolationName(Interpolation interpolation);
 
+// "above" or "below"; throws Error naming the text otherwise.
+EdgeSide ParseEdgeSide(std::string_view name);
+
 // Throws Error unless the energy (keV) is a positive finite number inside the tables, or outside
 // them with extrapolation asked for (ErrorKind::kEnergyOutOfRange).
 void CheckEnergy(double energy, bool extrapolate);

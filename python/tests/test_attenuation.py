@@ -107,6 +107,16 @@ def test_properties():
     assert att.__version__.startswith("1.")
 
 
+def test_both_sides_of_an_edge():
+    lead = att.Material("Pb")
+    assert "%.4g" % lead.mu_rho(88.0045) == "7.683"
+    assert "%.4g" % lead.mu_rho(88.0045, side="below") == "1.91"
+    rows = attcalc("-p", "17", "-g", "80:100:3", "-e", "-o", "energy,mu_rho,muen_rho", "Pb")
+    assert [r[0] for r in rows] == ["80", "88.004499999999993", "88.004499999999993", "89.442719099991592", "100"]
+    assert rows[1][1:] == ["%.17g" % lead.mu_rho(88.0045, side="below"), "%.17g" % lead.muen_rho(88.0045, side="below")]
+    assert rows[2][1:] == ["%.17g" % lead.mu_rho(88.0045), "%.17g" % lead.muen_rho(88.0045)]
+
+
 def test_shapes_dtypes_scalars_and_lists():
     water = att.Material("water")
     scalar = water.mu_rho(662.0)
@@ -177,6 +187,8 @@ def test_threads_share_materials():
     (lambda: att.Material("water").mu_rho(662, interp="cubic"), ValueError,
      'unknown interpolation "cubic": loglog or linear'),
     (lambda: att.Material("water").transmission(662, -1), ValueError, "bad thickness -1 cm"),
+    (lambda: att.Material("Pb").mu_rho(88.0045, side="left"), ValueError,
+     'unknown side of an edge "left": above or below'),
     (lambda: att.Material("water").mu_rho(np.array([1 + 1j])), TypeError,
      "energies are real numbers (keV), not complex128"),
     (lambda: att.Material("water").mu_rho("662"), TypeError, "energies are real numbers"),
