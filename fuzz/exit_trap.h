@@ -19,7 +19,7 @@ template <typename F>
 int Trapped(F f)
 {
     std::jmp_buf here;
-    int status = -1;
+    volatile int status = -1;  // set after setjmp returns a second time
     BeginTrappedRun();
     exit_trap = &here;
     if (setjmp(here) == 0)

@@ -1,9 +1,13 @@
 // The energy stream reader against getline and fscanf on the same bytes. The first byte chooses
-// the block size, the second how many lines are read before the numbers.
+// the block size, the second how many lines are read before the numbers. The reader must also
+// stay linear (it looks at each byte a bounded number of times) and hold no more than a line or
+// a number needs: slow or growing reading is a failure too, found on inputs of any size.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     Input in;
     OpenInput(&in, fd, block);
+    // The longest line, and the longest run of the characters a number can hold: what the buffer
+    // may have to hold whole.
+    std::size_t longest = 0;
+    for (std::size_t i = 0, run = 0, line = 0; i < size; ++i) {
+        const char c = static_cast<char>(data[i]);
+        line = c == '\n' ? 0 : line + 1;
+        run = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+-._()", c) != nullptr ? run + 1 : 0;
+        longest = std::max({longest, line, run});
+    }
     char *expected = nullptr;
     std::size_t capacity = 0;
     for (int i = 0; i < lines; ++i) {
@@ -56,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!got)
             break;
     }
+    if (in.examined > 4 * size + 16 || in.capacity > std::max(block, 2 * (longest + 2)))
+        std::abort();
     CloseInput(&in);
     std::fclose(reference);
     return 0;

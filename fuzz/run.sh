@@ -9,16 +9,19 @@ build=fuzz-build
 
 cmake -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DATT_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
-cmake --build "$build" -j2 --target reader_fuzzer token_fuzzer composition_fuzzer
+cmake --build "$build" -j2 --target reader_fuzzer token_fuzzer formula_fuzzer composition_fuzzer
 
 # The programs leave memory behind when they end on an error, by design; the fuzzers release it.
 export ASAN_OPTIONS=detect_leaks=0
-for target in reader token composition; do
+for target in reader token formula composition; do
   scratch=$(mktemp -d)
   cp fuzz/corpus/$target/* "$scratch"/
   echo "== fuzzing $target for $seconds s"
+  # Inputs up to 256 KiB, so that reading that grows too fast or too far shows; a run longer than
+  # 10 s or above 2 GiB is a failure.
   (cd "$build" && "./fuzz/${target}_fuzzer" -max_total_time="$seconds" -close_fd_mask=3 \
-     -artifact_prefix="$PWD/${target}-" "$scratch" 2>&1 | grep -E '^Done|ERROR|SUMMARY|crash-|Test unit' ) \
+     -max_len=262144 -timeout=10 -rss_limit_mb=2048 \
+     -artifact_prefix="$PWD/${target}-" "$scratch" 2>&1 | grep -E '^Done|ERROR|SUMMARY|crash-|timeout-|oom-|Test unit' ) \
     || true
   rm -rf "$scratch"
   if ls "$build/${target}-"* > /dev/null 2>&1; then
