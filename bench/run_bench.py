@@ -10,8 +10,9 @@ three workloads, the median of 5 runs each, with the programs' output going to a
   (c) attmix on a ten-component ordinary concrete
 against attform_stdio and attmix_stdio (scanf/printf over the same core). Prints the speed-up,
 energies per second, and peak memory (maximum resident set size); checks that both programs write
-the same bytes; and measures peak memory for 10^5 and 10^7 energies too. Not a test: figures
-depend on the machine.
+the same bytes; and measures peak memory for 10^5 and 10^7 energies too. Then two ratios on the
+same energies: attform over stream_loop (the same reader and writer without the physics), and
+attcalc water -o energy,mu_rho over attform 1 H:2 O:1. Not a test: figures depend on the machine.
 """
 
 import math
@@ -79,6 +80,8 @@ def main():
         "attmix": os.path.join(build, "attmix", "attmix"),
         "attform_stdio": os.path.join(build, "tests", "attform_stdio"),
         "attmix_stdio": os.path.join(build, "tests", "attmix_stdio"),
+        "stream_loop": os.path.join(build, "bench", "stream_loop"),
+        "attcalc": os.path.join(build, "attcalc", "attcalc"),
     }
     global MEASURE
     MEASURE = os.path.join(build, "bench", "measure")
@@ -113,6 +116,21 @@ def main():
             print(f"{label:48} {t_plain:8.3f} {t_fast:8.3f} {t_plain / t_fast:7.2f}x "
                   f"{10**6 / t_fast:11.3g} {peak:9d}")
         print("outputs identical, byte for byte, in every workload")
+
+        # Ratios of wall times, the median of 9 runs each, taken in turns.
+        pairs = [
+            ("attform 1 H:2 O:1 / stream_loop", [programs["attform"], "1", "H:2", "O:1"],
+             [programs["stream_loop"]]),
+            ("attcalc water -o energy,mu_rho / attform 1 H:2 O:1",
+             [programs["attcalc"], "water", "-o", "energy,mu_rho"], [programs["attform"], "1", "H:2", "O:1"]),
+        ]
+        for label, top, bottom in pairs:
+            times = {0: [], 1: []}
+            for _ in range(9):
+                for k, argv in enumerate((top, bottom)):
+                    times[k].append(run(argv, energies, os.devnull)[0])
+            a, b = statistics.median(times[0]), statistics.median(times[1])
+            print(f"{label:52} {a:.3f} s / {b:.3f} s = {a / b:.2f}")
 
         for count in (10**5, 10**7):
             write_energies(energies, count, seed=2)

@@ -1,6 +1,7 @@
 #include "plain_decimal.h"
 
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace {
@@ -18,8 +19,16 @@ bool PlainDecimal(const char *first, const char *last, double *value)
     // std::from_chars reads more forms (inf, nan), which "%lf" reads its own way.
     const char *p = first + (first < last && *first == '-');
     bool digits = false;
-    for (; p < last && IsDigit(*p); ++p)
+    std::uint64_t integer = 0;  // while the number is a whole one of at most 15 digits
+    for (; p < last && IsDigit(*p); ++p) {
+        integer = integer * 10 + (*p - '0');
         digits = true;
+    }
+    // A whole number below 10^15, the usual amount of a token, converts exactly as it stands.
+    if (p == last && digits && last - first <= 15 && *first != '-') {
+        *value = static_cast<double>(integer);
+        return true;
+    }
     if (p < last && *p == '.')
         for (++p; p < last && IsDigit(*p); ++p)
             digits = true;
