@@ -22,6 +22,7 @@
 #include "energy_io.h"
 #include "error.h"
 #include "material.h"
+#include "plain_decimal.h"
 #include "units.h"
 
 namespace {
@@ -331,11 +332,6 @@ private:
     bool needs_muen_rho_ = false;
 };
 
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Energies read from standard input, any number to a line, after the composition if that came
 // from there too.
 void StandardInputRows(Input *in, int line_number, const Table &table, const Settings &s)
@@ -350,12 +346,12 @@ void StandardInputRows(Input *in, int line_number, const Table &table, const Set
         if (i < length && line[i] == '#')
             continue;
         while (i < length) {
-            if (IsSpace(line[i])) {
+            if (IsNumberSpace(line[i])) {
                 ++i;
                 continue;
             }
             std::size_t end = i;
-            while (end < length && !IsSpace(line[end]))
+            while (end < length && !IsNumberSpace(line[end]))
                 ++end;
             const std::string_view token(line + i, end - i);
             double energy;
@@ -372,11 +368,9 @@ void StandardInputRows(Input *in, int line_number, const Table &table, const Set
     }
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The options; exits for --help, --version and a bad command line.
+Settings ParseOptions(int argc, char **argv)
 {
-    SetStreamFailureHandler(StreamFailed);
     Settings s;
     enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion };
     static const option kOptions[] = {
@@ -425,10 +419,10 @@ int main(int argc, char **argv)
             case kInfo: s.info = true; break;
             case 'h':
                 std::fputs(kHelp, stdout);
-                return std::fflush(stdout) == 0 ? 0 : 1;
+                std::exit(std::fflush(stdout) == 0 ? 0 : 1);
             case kVersion:
                 std::fputs("attcalc " ATT_VERSION "\n", stdout);
-                return std::fflush(stdout) == 0 ? 0 : 1;
+                std::exit(std::fflush(stdout) == 0 ? 0 : 1);
             case ':':
                 Usage("option " + option + " needs a value");
             default:
@@ -439,26 +433,21 @@ int main(int argc, char **argv)
         }
     }
 
-    if (s.list) {
-        if (optind < argc || s.file)
-            Usage("-l takes no material or energies");
-        ListMaterials(s);
-        FlushResults();
-        return 0;
-    }
+    return s;
+}
 
-    // The material, and the energies on the command line.
-    std::optional<att::Material> material;
-    Input standard_input;
-    OpenInput(&standard_input, 0);
-    int lines_read = 0;  // of standard input, by a composition read from there
+// The material of the command line: -f FILE, or the first argument left (moving optind past
+// it). A composition on standard input is read from `in`, counting its lines.
+att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, int *lines_read)
+{
     try {
+        std::optional<att::Material> material;
         if (s.file && *s.file == "-") {
             att::CompositionReader reader("standard input");
             char *line;
             std::size_t length;
-            while (ReadLine(&standard_input, &line, &length)) {
-                ++lines_read;
+            while (ReadLine(in, &line, &length)) {
+                ++*lines_read;
                 if (!reader.AddLine(std::string_view(line, length)))
                     break;
             }
@@ -472,32 +461,30 @@ int main(int argc, char **argv)
         }
         if (s.density)
             material->SetDensity(*s.density);
+        return *material;
     } catch (const att::Error &error) {
         Refuse(error);
     }
+}
 
-    if (s.info) {
-        if (optind < argc || s.grid)
-            Usage("--info takes no energies");
-        DescribeMaterial(*material, s);
-        FlushResults();
-        return 0;
-    }
-
+// The columns asked for, or the default for what is known; refuses columns that need a density or
+// a thickness not given.
+std::vector<Column> ChooseColumns(const att::Material &material, const Settings &s)
+{
     std::vector<Column> columns;
     if (s.columns) {
         columns = ParseColumns(*s.columns);
     } else {
         columns = {Column::kEnergy, Column::kMuRho, Column::kMuEnRho};
-        if (material->density())
+        if (material.density())
             columns.insert(columns.end(), {Column::kMu, Column::kMuEn});
         if (s.thickness)
             columns.push_back(Column::kTransmission);
     }
     for (Column c : columns) {
-        if (kColumns[static_cast<int>(c)].needs_density && !material->density()) {
+        if (kColumns[static_cast<int>(c)].needs_density && !material.density()) {
             try {
-                material->RequireDensity();
+                material.RequireDensity();
             } catch (const att::Error &error) {
                 Refuse(error);
             }
@@ -505,12 +492,17 @@ int main(int argc, char **argv)
         if (c == Column::kTransmission && !s.thickness)
             Usage("the transmission needs a thickness: give it with -x T");
     }
+    return columns;
+}
+
+// The energies of the command line or of the grid, keV, each checked; none when they come from
+// standard input.
+std::vector<double> Energies(int argc, char **argv, const Settings &s)
+{
     if (s.grid && optind < argc)
         Usage("give energies or a grid (-g), not both");
     if (s.edges && !s.grid)
         Usage("-e lists the edges inside a grid: give -g FROM:TO:N");
-
-    const Table table(*material, s, columns);
     std::vector<double> energies;
     for (int i = optind; i < argc; ++i) {
         try {
@@ -530,41 +522,76 @@ int main(int argc, char **argv)
             }
         }
     }
+    return energies;
+}
+
+// A grid with the edges of the material inside it, each edge energy once as two rows (below, then
+// above); a grid energy on an edge is left to them.
+void EdgeGridRows(const Table &table, const std::vector<double> &energies, const att::Material &material)
+{
+    const double low = std::min(energies.front(), energies.back());
+    const double high = std::max(energies.front(), energies.back());
+    std::vector<double> edges;
+    for (const att::Edge &edge : material.Edges())
+        if (edge.energy >= low && edge.energy <= high &&
+            std::find(edges.begin(), edges.end(), edge.energy) == edges.end())
+            edges.push_back(edge.energy);
+    const bool rising = energies.front() <= energies.back();
+    if (!rising)
+        std::reverse(edges.begin(), edges.end());
+    std::size_t next = 0;
+    for (double e : energies) {
+        bool on_edge = false;
+        while (next < edges.size() && (rising ? edges[next] <= e : edges[next] >= e)) {
+            table.Row(edges[next], att::EdgeSide::kBelow);
+            table.Row(edges[next], att::EdgeSide::kAbove);
+            on_edge = on_edge || edges[next] == e;
+            ++next;
+        }
+        if (!on_edge)
+            table.Row(e, att::EdgeSide::kAbove);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    SetStreamFailureHandler(StreamFailed);
+    const Settings s = ParseOptions(argc, argv);
+    if (s.list) {
+        if (optind < argc || s.file)
+            Usage("-l takes no material or energies");
+        ListMaterials(s);
+        FlushResults();
+        return 0;
+    }
+
+    Input standard_input;
+    OpenInput(&standard_input, 0);
+    int lines_read = 0;  // of standard input, by a composition read from there
+    const att::Material material = ReadMaterial(argc, argv, s, &standard_input, &lines_read);
+    if (s.info) {
+        if (optind < argc || s.grid)
+            Usage("--info takes no energies");
+        DescribeMaterial(material, s);
+        FlushResults();
+        return 0;
+    }
+    const Table table(material, s, ChooseColumns(material, s));
+    const std::vector<double> energies = Energies(argc, argv, s);
 
     if (s.header)
         table.Header();
     try {
-    if (s.grid && s.edges) {
-        // Edge energies inside the grid, each once, as two rows; a grid energy on an edge is left
-        // to them.
-        const double low = std::min(energies.front(), energies.back());
-        const double high = std::max(energies.front(), energies.back());
-        std::vector<double> edges;
-        for (const att::Edge &edge : material->Edges())
-            if (edge.energy >= low && edge.energy <= high &&
-                std::find(edges.begin(), edges.end(), edge.energy) == edges.end())
-                edges.push_back(edge.energy);
-        const bool rising = energies.front() <= energies.back();
-        if (!rising)
-            std::reverse(edges.begin(), edges.end());
-        std::size_t next = 0;
-        for (double e : energies) {
-            while (next < edges.size() && (rising ? edges[next] <= e : edges[next] >= e)) {
-                table.Row(edges[next], att::EdgeSide::kBelow);
-                table.Row(edges[next], att::EdgeSide::kAbove);
-                if (edges[next] == e)
-                    e = -1;  // written with the edge
-                ++next;
-            }
-            if (e > 0)
+        if (s.grid && s.edges) {
+            EdgeGridRows(table, energies, material);
+        } else if (!energies.empty()) {
+            for (double e : energies)
                 table.Row(e, att::EdgeSide::kAbove);
+        } else {
+            StandardInputRows(&standard_input, lines_read, table, s);
         }
-    } else if (!energies.empty()) {
-        for (double e : energies)
-            table.Row(e, att::EdgeSide::kAbove);
-    } else {
-        StandardInputRows(&standard_input, lines_read, table, s);
-    }
     } catch (const att::Error &error) {
         Refuse(error);  // an extrapolation past the doubles
     }

@@ -12,19 +12,10 @@
 #include <memory>
 
 #include "error.h"
-#include "text_error.h"
+#include "plain_decimal.h"
+#include "text.h"
 
 namespace att {
-
-namespace {
-
-// White space as "%s" splits on it, in the C locale.
-bool IsSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-}  // namespace
 
 CompositionReader::CompositionReader(std::string source) : source_(std::move(source)) {}
 
@@ -47,17 +38,8 @@ bool CompositionReader::AddLine(std::string_view line)
     if (!std::isfinite(weight))
         throw Error(where + "bad component weight " + Quoted(text.substr(0, used)));
     std::vector<std::string> tokens;
-    for (std::size_t i = used; i < text.size();) {
-        if (IsSpace(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && !IsSpace(text[end]))
-            ++end;
-        tokens.push_back(text.substr(i, end - i));
-        i = end;
-    }
+    for (const Word &word : Words(std::string_view(text).substr(used), IsNumberSpace))
+        tokens.emplace_back(word.text);
     if (tokens.empty())
         throw Error(where + "missing chemical formula after the weight");
     // attmix applies a component's tokens in the order written; TokenMaterial applies them last

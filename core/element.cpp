@@ -3,12 +3,12 @@
 #include "element.h"
 
 #include <array>
-#include <cstring>
 #include <string>
 
 #include "atomic_table.h"
 #include "coefficients.h"
 #include "error.h"
+#include "text.h"
 
 namespace att {
 
@@ -31,19 +31,6 @@ std::array<Element, kElements> MakeElements()
 }
 
 const std::array<Element, kElements> kElementList = MakeElements();
-
-bool SameLetters(std::string_view text, const char *name)
-{
-    if (text.size() != std::strlen(name))
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char a = text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i];
-        const char b = name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i];
-        if (a != b)
-            return false;
-    }
-    return true;
-}
 
 // Spellings other than NIST's.
 const struct {
@@ -68,10 +55,10 @@ const Element *FindElement(std::string_view text)
             return &kElementList[z - 1];
     }
     for (const Element &element : kElementList)
-        if (SameLetters(text, element.name))
+        if (SameIgnoringCase(text, element.name))
             return &element;
     for (const auto &other : kOtherNames)
-        if (SameLetters(text, other.name))
+        if (SameIgnoringCase(text, other.name))
             return &kElementList[other.z - 1];
     return nullptr;
 }

@@ -11,7 +11,7 @@
 #include "atomic_table.h"
 #include "error.h"
 #include "formula_internal.h"
-#include "text_error.h"
+#include "text.h"
 
 namespace att {
 

@@ -16,16 +16,11 @@
 #include "formula_internal.h"
 #include "interpolation.h"
 #include "material_table.h"
-#include "text_error.h"
+#include "text.h"
 
 namespace att {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 std::string_view Trim(std::string_view text, std::size_t *offset = nullptr)
 {
@@ -42,16 +37,6 @@ std::string_view Trim(std::string_view text, std::size_t *offset = nullptr)
 char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i]))
-            return false;
-    return true;
 }
 
 std::string LowerCase(std::string_view text)
@@ -90,21 +75,13 @@ bool WholeToken(const std::string &token)
 Material ResolveTokens(std::string_view text, std::size_t base, std::string name)
 {
     std::vector<std::string> tokens;
-    for (std::size_t i = 0; i < text.size();) {
-        if (IsBlank(text[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && !IsBlank(text[end]))
-            ++end;
-        std::string token(text.substr(i, end - i));
+    for (const Word &word : Words(text, IsBlank)) {
+        std::string token(word.text);
         int z;
         double moles;
         if (ParseElementToken(token.c_str(), &z, &moles) != TokenStatus::kOk || !WholeToken(token))
-            throw TextError{Quoted(token) + " is not symbol:amount (such as H:2)", base + i};
+            throw TextError{Quoted(token) + " is not symbol:amount (such as H:2)", base + word.offset};
         tokens.push_back(std::move(token));
-        i = end;
     }
     return TokenMaterial(tokens, std::move(name));
 }

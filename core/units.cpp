@@ -6,24 +6,11 @@
 #include <system_error>
 
 #include "error.h"
-#include "text_error.h"
+#include "text.h"
 
 namespace att {
 
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] - 'A' + 'a' : a[i];
-        const char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // The number at the start of the text (an optional sign, then what from_chars reads in decimal);
 // stores the length it takes, 0 if none.

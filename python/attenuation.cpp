@@ -121,10 +121,12 @@ py::object Compute(const att::Material &material, Request r, const py::object &e
     return std::move(result);
 }
 
-att::Material MakeMaterial(const std::string &text, std::optional<double> density)
+// A material from the core, given a density if one is asked for; the core's errors as ValueError.
+template <typename Make>
+att::Material WithDensity(Make make, std::optional<double> density)
 {
     try {
-        att::Material material = att::Resolve(text);
+        att::Material material = make();
         if (density)
             material.SetDensity(*density);
         return material;
@@ -133,16 +135,14 @@ att::Material MakeMaterial(const std::string &text, std::optional<double> densit
     }
 }
 
+att::Material MakeMaterial(const std::string &text, std::optional<double> density)
+{
+    return WithDensity([&] { return att::Resolve(text); }, density);
+}
+
 att::Material ReadFile(const std::string &path, std::optional<double> density)
 {
-    try {
-        att::Material material = att::ReadCompositionFile(path);
-        if (density)
-            material.SetDensity(*density);
-        return material;
-    } catch (const att::Error &error) {
-        Raise(error);
-    }
+    return WithDensity([&] { return att::ReadCompositionFile(path); }, density);
 }
 
 const char kEnergyDoc[] =

@@ -173,13 +173,10 @@ TEST(Attcalc, ListsTheLibrary)
 TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)
 {
     for (const char *option : {"-h", "--help", "--version"}) {
-        Terminal terminal(ATTCALC_PATH, {option, "water"});
-        const std::string first = terminal.ReadLine();
-        EXPECT_EQ(first.rfind(option == std::string("--version") ? "attcalc 1." : "usage: attcalc", 0), 0u)
-            << option << ": " << first;
-        while (!terminal.ReadLine().empty()) {
-        }
-        EXPECT_EQ(terminal.Wait(), 0) << option;
+        const Unattended run = RunUnattended(ATTCALC_PATH, {option, "water"});
+        EXPECT_EQ(run.first_line.rfind(option == std::string("--version") ? "attcalc 1." : "usage: attcalc", 0), 0u)
+            << option << ": " << run.first_line;
+        EXPECT_EQ(run.status, 0) << option;
     }
 }
 

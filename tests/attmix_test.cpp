@@ -113,13 +113,10 @@ TEST(Attmix, HelpAndVersionDoNotReadStandardInput)
 {
     // At a terminal where nobody types: the program answers and ends by itself.
     for (const char *option : {"-h", "--help", "--version"}) {
-        Terminal terminal(ATTMIX_PATH, {option});
-        const std::string first = terminal.ReadLine();
-        EXPECT_EQ(first.rfind(option == std::string("--version") ? "attmix 1." : "usage : attmix", 0), 0u)
-            << option << ": " << first;
-        while (!terminal.ReadLine().empty()) {
-        }
-        EXPECT_EQ(terminal.Wait(), 0) << option;
+        const Unattended run = RunUnattended(ATTMIX_PATH, {option});
+        EXPECT_EQ(run.first_line.rfind(option == std::string("--version") ? "attmix 1." : "usage : attmix", 0), 0u)
+            << option << ": " << run.first_line;
+        EXPECT_EQ(run.status, 0) << option;
     }
 }
 

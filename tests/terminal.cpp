@@ -85,3 +85,14 @@ int Terminal::Wait()
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+Unattended RunUnattended(const std::string &path, const std::vector<std::string> &args)
+{
+    Terminal terminal(path, args);
+    Unattended result;
+    result.first_line = terminal.ReadLine();
+    while (!terminal.ReadLine().empty()) {
+    }
+    result.status = terminal.Wait();
+    return result;
+}

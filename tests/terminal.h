@@ -28,4 +28,12 @@ private:
     std::string pending_;
 };
 
+// Runs the program at a terminal where nobody types, until it ends by itself: its first line of
+// output, and its exit status (-1 if it still runs after 10 s, waiting for input).
+struct Unattended {
+    std::string first_line;
+    int status;
+};
+Unattended RunUnattended(const std::string &path, const std::vector<std::string> &args);
+
 #endif

@@ -1,4 +1,4 @@
-#include "text_error.h"
+#include "text.h"
 
 #include <cstdio>
 
@@ -42,6 +42,34 @@ std::string DescribeTextError(const char *kind, std::string_view text, const Tex
 {
     return std::string("bad ") + kind + " " + Quoted(text) + ": " + error.what + " at column " +
            std::to_string(Column(text, error.offset));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+std::vector<Word> Words(std::string_view text, bool (*separator)(char))
+{
+    std::vector<Word> words;
+    for (std::size_t i = 0; i < text.size();) {
+        if (separator(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !separator(text[end]))
+            ++end;
+        words.push_back({i, text.substr(i, end - i)});
+        i = end;
+    }
+    return words;
 }
 
 }  // namespace att
