@@ -576,6 +576,7 @@ int main(int argc, char **argv)
             Usage("--info takes no energies");
         DescribeMaterial(material, s);
         FlushResults();
+        CloseInput(&standard_input);
         return 0;
     }
     const Table table(material, s, ChooseColumns(material, s));

@@ -64,7 +64,11 @@ std::vector<Case> Cases()
         cases.push_back({"input closed", program, o, Expect::kNothing, 0, kReadError, 1});
         o = WithInput("");
         o.stdin_path = "/dev/zero";
+#ifdef ATT_SANITIZE
+        o.env = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=64"};
+#else
         o.address_space_limit = 256L << 20;
+#endif
         cases.push_back({"endless bytes that are no number", program, o, Expect::kNothing, 0, "", 0});
         o = WithInput(Energies());
         o.env = WriteShim("fail", 100000);
