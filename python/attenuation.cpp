@@ -60,14 +60,16 @@ double Evaluate(const att::Material &material, const Request &r, double energy)
     }
 }
 
-bool IsScalar(const py::handle &energy)
+// A Python number (checked first: it needs no NumPy), or a NumPy scalar.
+bool IsPythonNumber(const py::handle &energy)
 {
-    if (py::isinstance<py::array>(energy))
-        return false;
-    if (py::isinstance<py::float_>(energy) || py::isinstance<py::int_>(energy))
-        return true;
-    return py::hasattr(energy, "dtype") && py::hasattr(energy, "ndim") &&
-           energy.attr("ndim").cast<int>() == 0;  // a NumPy scalar
+    return py::isinstance<py::float_>(energy) || py::isinstance<py::int_>(energy);
+}
+
+bool IsNumpyScalar(const py::handle &energy)
+{
+    return !py::isinstance<py::array>(energy) && py::hasattr(energy, "dtype") &&
+           py::hasattr(energy, "ndim") && energy.attr("ndim").cast<int>() == 0;
 }
 
 // The quantity at each energy: a float for a scalar, an array of the energies' shape otherwise.
@@ -84,12 +86,15 @@ py::object Compute(const att::Material &material, Request r, const py::object &e
     } catch (const att::Error &error) {
         Raise(error);
     }
-    const py::array probe = py::array::ensure(energy);
-    if (probe && (probe.dtype().kind() == 'c' || probe.dtype().kind() == 'U' ||
-                  probe.dtype().kind() == 'S' || probe.dtype().kind() == 'O'))
-        throw py::type_error("energies are real numbers (keV), not " +
-                             std::string(py::str(probe.dtype())));
-    if (IsScalar(energy)) {
+    const bool number = IsPythonNumber(energy);
+    if (!number) {
+        const py::array probe = py::array::ensure(energy);
+        if (probe && (probe.dtype().kind() == 'c' || probe.dtype().kind() == 'U' ||
+                      probe.dtype().kind() == 'S' || probe.dtype().kind() == 'O'))
+            throw py::type_error("energies are real numbers (keV), not " +
+                                 std::string(py::str(probe.dtype())));
+    }
+    if (number || IsNumpyScalar(energy)) {
         const double e = energy.cast<double>();
         try {
             return py::float_(Evaluate(material, r, e));
