@@ -172,6 +172,8 @@ TEST(Attcalc, ListsTheLibrary)
 
 TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)
 {
+    if (!TerminalsWork())
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
     for (const char *option : {"-h", "--help", "--version"}) {
         const Unattended run = RunUnattended(ATTCALC_PATH, {option, "water"});
         EXPECT_EQ(run.first_line.rfind(option == std::string("--version") ? "attcalc 1." : "usage: attcalc", 0), 0u)
@@ -182,6 +184,8 @@ TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)
 
 TEST(Attcalc, ResultsAppearAsEachLineIsTyped)
 {
+    if (!TerminalsWork())
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
     Terminal terminal(ATTCALC_PATH, {"-o", "energy,mu_rho", "water"});
     EXPECT_EQ(terminal.ReadLine(), "# energy_keV\tmu_rho_cm2/g");
     terminal.Type("100 1MeV\n");

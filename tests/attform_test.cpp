@@ -102,6 +102,8 @@ TEST(Attform, HelpAndVersion)
 
 TEST(Attform, ResultAppearsAsSoonAsAnEnergyIsTyped)
 {
+    if (!TerminalsWork())
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
     Terminal terminal(ATTFORM_PATH, {"1", "H:2", "O:1"});
     terminal.Type("100\n");
     EXPECT_EQ(terminal.ReadLine(), "100.000000\t0.170688");

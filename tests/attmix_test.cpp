@@ -111,6 +111,8 @@ TEST(Attmix, Cases)
 
 TEST(Attmix, HelpAndVersionDoNotReadStandardInput)
 {
+    if (!TerminalsWork())
+        GTEST_SKIP() << "no pseudo-terminal here (is /dev/pts mounted?)";
     // At a terminal where nobody types: the program answers and ends by itself.
     for (const char *option : {"-h", "--help", "--version"}) {
         const Unattended run = RunUnattended(ATTMIX_PATH, {option});

@@ -5,10 +5,26 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <fcntl.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
+
+bool TerminalsWork()
+{
+    static const bool work = [] {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0)
+            return false;
+        const bool usable = grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master) != nullptr &&
+                            access(ptsname(master), F_OK) == 0;
+        close(master);
+        return usable;
+    }();
+    return work;
+}
 
 Terminal::Terminal(const std::string &path, const std::vector<std::string> &args)
 {

@@ -28,6 +28,10 @@ private:
     std::string pending_;
 };
 
+// Whether this machine gives pseudo-terminals (a root without /dev/pts mounted does not); the
+// tests that need one are skipped, and say so, where it does not.
+bool TerminalsWork();
+
 // Runs the program at a terminal where nobody types, until it ends by itself: its first line of
 // output, and its exit status (-1 if it still runs after 10 s, waiting for input).
 struct Unattended {
