@@ -44,19 +44,6 @@ std::size_t SeparatorAt(std::string_view text, std::size_t i)
     return 0;
 }
 
-// The length of the UTF-8 character at text[i] (1 for a byte that does not start one).
-std::size_t CharacterLength(std::string_view text, std::size_t i)
-{
-    const unsigned char c = text[i];
-    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + length > text.size())
-        return 1;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-            return 1;
-    return length;
-}
-
 // Adds atoms of element z to the list; returns false if the sum overflows.
 bool Add(std::vector<AtomCount> &atoms, int z, double count)
 {

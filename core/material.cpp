@@ -34,17 +34,21 @@ std::string_view Trim(std::string_view text, std::size_t *offset = nullptr)
     return text.substr(first, last - first);
 }
 
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-}
-
-std::string LowerCase(std::string_view text)
+std::string LowerCaseText(std::string_view text)
 {
     std::string lower(text);
     for (char &c : lower)
-        c = Lower(c);
+        c = LowerCase(c);
     return lower;
+}
+
+// The material of a formula's atoms: each element's mass is its atoms x its atomic weight.
+Material AtomsMaterial(std::string_view formula, const std::vector<AtomCount> &atoms)
+{
+    std::vector<Constituent> constituents;
+    for (const AtomCount &a : atoms)
+        constituents.push_back({a.z, a.atoms * AtomicTable[a.z - 1].atomic_weight});
+    return Material(std::string(formula), "chemical formula", std::move(constituents));
 }
 
 std::vector<Material> MakeNamedMaterials()
@@ -121,11 +125,11 @@ std::string UnknownMaterial(std::string_view text)
         std::string symbol(text);
         symbol[0] = symbol[0] >= 'a' && symbol[0] <= 'z' ? symbol[0] - 'a' + 'A' : symbol[0];
         for (std::size_t i = 1; i < symbol.size(); ++i)
-            symbol[i] = Lower(symbol[i]);
+            symbol[i] = LowerCase(symbol[i]);
         if (FindElement(symbol) != nullptr)
             guesses.push_back(symbol);
     }
-    const std::string lower = LowerCase(text);
+    const std::string lower = LowerCaseText(text);
     for (const Material &m : NamedMaterials())
         if (lower.size() >= 3 && m.name().find(lower) != std::string::npos && guesses.size() < 4)
             guesses.push_back(m.name());
@@ -142,11 +146,7 @@ Material ResolveSingle(std::string_view text, std::size_t base)
     if (std::optional<Material> named = ResolveName(text))
         return *named;
     try {
-        std::vector<AtomCount> atoms = ParseFormulaAt(text, base);
-        std::vector<Constituent> constituents;
-        for (const AtomCount &a : atoms)
-            constituents.push_back({a.z, a.atoms * AtomicTable[a.z - 1].atomic_weight});
-        return Material(std::string(text), "chemical formula", std::move(constituents));
+        return AtomsMaterial(text, ParseFormulaAt(text, base));
     } catch (const TextError &) {
         if (LooksLikeName(text))
             throw TextError{UnknownMaterial(text), base};
@@ -308,10 +308,7 @@ Material ElementMaterial(const Element &element)
 
 Material FormulaMaterial(std::string_view formula)
 {
-    std::vector<Constituent> constituents;
-    for (const AtomCount &a : ParseFormula(formula))
-        constituents.push_back({a.z, a.atoms * AtomicTable[a.z - 1].atomic_weight});
-    return Material(std::string(formula), "chemical formula", std::move(constituents));
+    return AtomsMaterial(formula, ParseFormula(formula));
 }
 
 Material TokenMaterial(const std::vector<std::string> &tokens, std::string name)

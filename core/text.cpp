@@ -12,19 +12,26 @@ int Column(std::string_view text, std::size_t offset)
     return column;
 }
 
+std::size_t CharacterLength(std::string_view text, std::size_t i)
+{
+    const unsigned char c = text[i];
+    const std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    if (length == 1 || i + length > text.size())
+        return 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
 std::string Quoted(std::string_view text)
 {
     std::string quoted = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = text[i];
         // A well-formed multi-byte UTF-8 character passes whole.
-        std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-        if (c >= 0x80 && length == 1)
-            length = 0;
-        bool whole = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; whole && k < length; ++k)
-            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (c >= 0x80 && whole) {
+        const std::size_t length = CharacterLength(text, i);
+        if (length > 1) {
             quoted.append(text.substr(i, length));
             i += length - 1;
         } else if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
@@ -46,11 +53,10 @@ std::string DescribeTextError(const char *kind, std::string_view text, const Tex
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
+        if (LowerCase(a[i]) != LowerCase(b[i]))
             return false;
     return true;
 }

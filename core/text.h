@@ -26,6 +26,16 @@ std::string Quoted(std::string_view text);
 // "bad KIND "TEXT": WHAT at column C".
 std::string DescribeTextError(const char *kind, std::string_view text, const TextError &error);
 
+// The length of the well-formed UTF-8 character that starts at text[i]; 1 for an ASCII byte and
+// for a byte that starts none.
+std::size_t CharacterLength(std::string_view text, std::size_t i);
+
+// An ASCII letter in lower case; any other byte as it is.
+inline char LowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Whether two texts are the same but for the case of ASCII letters.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
