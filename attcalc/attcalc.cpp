@@ -311,13 +311,12 @@ public:
         EndLine();
     }
 
-    // Checks the energy as the lookup allows it, then writes its row; where() names the energy
-    // for a message.
+    // The row of an energy not yet checked (the core checks it as the lookup allows); where()
+    // names the energy for a message.
     template <typename Where>
     void CheckedRow(double energy, Where where) const
     {
         try {
-            att::CheckEnergy(energy, s_.lookup.extrapolate);
             Row(energy, att::EdgeSide::kAbove);
         } catch (const att::Error &error) {
             Refuse(error, where());

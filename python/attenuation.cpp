@@ -86,23 +86,25 @@ py::object Compute(const att::Material &material, Request r, const py::object &e
     } catch (const att::Error &error) {
         Raise(error);
     }
-    const bool number = IsPythonNumber(energy);
-    if (!number) {
-        const py::array probe = py::array::ensure(energy);
-        if (probe && (probe.dtype().kind() == 'c' || probe.dtype().kind() == 'U' ||
-                      probe.dtype().kind() == 'S' || probe.dtype().kind() == 'O'))
-            throw py::type_error("energies are real numbers (keV), not " +
-                                 std::string(py::str(probe.dtype())));
-    }
-    if (number || IsNumpyScalar(energy)) {
-        const double e = energy.cast<double>();
+    const auto scalar = [&] {
         try {
-            return py::float_(Evaluate(material, r, e));
+            return py::float_(Evaluate(material, r, energy.cast<double>()));
         } catch (const att::Error &error) {
             Raise(error);
         }
-    }
-    const auto energies = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(energy);
+    };
+    if (IsPythonNumber(energy))
+        return scalar();
+    // Converted to an array once; a float64 array in C order is taken as it is.
+    const py::array given = py::array::ensure(energy);
+    if (given && (given.dtype().kind() == 'c' || given.dtype().kind() == 'U' ||
+                  given.dtype().kind() == 'S' || given.dtype().kind() == 'O'))
+        throw py::type_error("energies are real numbers (keV), not " +
+                             std::string(py::str(given.dtype())));
+    if (IsNumpyScalar(energy))
+        return scalar();
+    const auto energies =
+        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(given ? given : energy);
     if (!energies)
         throw py::type_error("energies are a number or an array of numbers (keV)");
     py::array_t<double> result(std::vector<py::ssize_t>(energies.shape(), energies.shape() + energies.ndim()));
