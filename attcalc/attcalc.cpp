@@ -16,14 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "coefficients.h"
-#include "composition.h"
-#include "element.h"
+#include <att/coefficients.h>
+#include <att/composition.h>
+#include <att/element.h>
 #include "energy_io.h"
-#include "error.h"
-#include "material.h"
-#include "plain_decimal.h"
-#include "units.h"
+#include <att/error.h>
+#include <att/material.h>
+#include <att/plain_decimal.h>
+#include <att/units.h>
 
 namespace {
 

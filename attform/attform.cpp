@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "energy_io.h"
-#include "mac.h"
+#include <att/mac.h>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "mac.h"
+#include <att/mac.h>
 
 static void BM_MAC(benchmark::State &state)
 {

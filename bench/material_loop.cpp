@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "material.h"
+#include <att/material.h>
 
 int main()
 {

@@ -1,7 +1,7 @@
 // The element table: the composition state behind the core's three legacy operations, and the
 // constant element data behind the material API. Internal to the core (and its tests).
-#ifndef ATOMIC_TABLE_H
-#define ATOMIC_TABLE_H
+#ifndef ATT_ATOMIC_TABLE_H
+#define ATT_ATOMIC_TABLE_H
 
 struct AtomicEntry {
     double atomic_weight;      // relative atomic mass A, g/mol

@@ -1,14 +1,14 @@
 // Coefficients of one element at an energy: interval search, the two interpolation rules, the
 // edge convention and the range of the tables.
 
-#include "coefficients.h"
+#include <att/coefficients.h>
 
 #include <charconv>
 #include <cmath>
 
 #include "atomic_table.h"
-#include "element.h"
-#include "error.h"
+#include <att/element.h>
+#include <att/error.h>
 #include "interpolation.h"
 #include "coefficients_internal.h"
 

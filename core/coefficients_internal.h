@@ -1,8 +1,8 @@
 // The per-element step of the coefficients, for the material code. Internal to the core.
-#ifndef COEFFICIENTS_INTERNAL_H
-#define COEFFICIENTS_INTERNAL_H
+#ifndef ATT_COEFFICIENTS_INTERNAL_H
+#define ATT_COEFFICIENTS_INTERNAL_H
 
-#include "coefficients.h"
+#include <att/coefficients.h>
 
 namespace att {
 

@@ -1,6 +1,6 @@
 // The composition file read into a material, with the meaning attmix gives it.
 
-#include "composition.h"
+#include <att/composition.h>
 
 #include <sys/stat.h>
 
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "error.h"
-#include "plain_decimal.h"
+#include <att/error.h>
+#include <att/plain_decimal.h>
 #include "text.h"
 
 namespace att {

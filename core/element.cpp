@@ -1,13 +1,13 @@
 // The elements' constants and edges, read from the generated element table.
 
-#include "element.h"
+#include <att/element.h>
 
 #include <array>
 #include <string>
 
 #include "atomic_table.h"
-#include "coefficients.h"
-#include "error.h"
+#include <att/coefficients.h>
+#include <att/error.h>
 #include "text.h"
 
 namespace att {

@@ -1,7 +1,7 @@
 // The element token "symbol:amount" (H:2, Fe:0.25) of attform and attmix, read without ending the
 // process, for the legacy composition state and the material API alike. Internal to the core.
-#ifndef ELEMENT_TOKEN_H
-#define ELEMENT_TOKEN_H
+#ifndef ATT_ELEMENT_TOKEN_H
+#define ATT_ELEMENT_TOKEN_H
 
 enum class TokenStatus {
     kOk,

@@ -1,7 +1,7 @@
 // The chemical formula parser: one pass over the text with an explicit stack of open groups, so
 // that any nesting depth costs memory, not the call stack.
 
-#include "formula.h"
+#include <att/formula.h>
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "atomic_table.h"
-#include "error.h"
+#include <att/error.h>
 #include "formula_internal.h"
 #include "text.h"
 

@@ -1,12 +1,12 @@
 // The formula parser for a formula that is part of a longer text. Internal to the core.
-#ifndef FORMULA_INTERNAL_H
-#define FORMULA_INTERNAL_H
+#ifndef ATT_FORMULA_INTERNAL_H
+#define ATT_FORMULA_INTERNAL_H
 
 #include <cstddef>
 #include <string_view>
 #include <vector>
 
-#include "formula.h"
+#include <att/formula.h>
 
 namespace att {
 

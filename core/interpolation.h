@@ -1,7 +1,7 @@
 // Interpolation between the points of an element table, shared by the legacy composition state
 // and the material API. Internal to the core.
-#ifndef INTERPOLATION_H
-#define INTERPOLATION_H
+#ifndef ATT_INTERPOLATION_H
+#define ATT_INTERPOLATION_H
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Materials: construction from every kind of description, the mixture rule, and the resolver of
 // a user's text.
 
-#include "material.h"
+#include <att/material.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,7 @@
 #include "atomic_table.h"
 #include "coefficients_internal.h"
 #include "element_token.h"
-#include "error.h"
+#include <att/error.h>
 #include "formula_internal.h"
 #include "interpolation.h"
 #include "material_table.h"

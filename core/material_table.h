@@ -1,6 +1,6 @@
 // The library of named materials. Internal to the core.
-#ifndef MATERIAL_TABLE_H
-#define MATERIAL_TABLE_H
+#ifndef ATT_MATERIAL_TABLE_H
+#define ATT_MATERIAL_TABLE_H
 
 struct MaterialPart {
     int z;

@@ -1,4 +1,4 @@
-#include "plain_decimal.h"
+#include <att/plain_decimal.h>
 
 #include <charconv>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Text the user typed: its words, its columns, quoting it in messages, and a mistake found at a
 // place in it. Internal to the core.
-#ifndef TEXT_H
-#define TEXT_H
+#ifndef ATT_TEXT_H
+#define ATT_TEXT_H
 
 #include <cstddef>
 #include <string>

@@ -1,11 +1,11 @@
-#include "units.h"
+#include <att/units.h>
 
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
 
-#include "error.h"
+#include <att/error.h>
 #include "text.h"
 
 namespace att {

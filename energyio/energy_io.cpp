@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plain_decimal.h"
+#include <att/plain_decimal.h>
 
 namespace {
 

@@ -2,8 +2,8 @@
 // read exactly as the C library's "%lf" reads them, results written exactly as "%lf\t%lf\n"
 // writes them, through one large buffer. A failure of the streams ends the program after writing
 // the results it holds, as far as they can be written, each byte once.
-#ifndef ENERGY_IO_H
-#define ENERGY_IO_H
+#ifndef ATT_ENERGY_IO_H
+#define ATT_ENERGY_IO_H
 
 #include <cstddef>
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "exit_trap.h"
-#include "mac.h"
+#include <att/mac.h>
 
 int AttmixMain(int argc, char **argv);       // attmix/attmix.cpp
-int AttmixStdioMain(int argc, char **argv);  // bench/attmix_stdio.cpp
+int AttmixStdioMain(int argc, char **argv);  // tests/attmix_stdio.cpp
 
 namespace {
 

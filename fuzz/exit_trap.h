@@ -3,8 +3,8 @@
 // open with fopen is released afterwards, as the end of a process would. The target is linked with
 // -Wl,--wrap= for exit, malloc, realloc, free, strndup, fopen and fclose; only calls
 // from the target's own objects are seen, not those made inside the C library.
-#ifndef EXIT_TRAP_H
-#define EXIT_TRAP_H
+#ifndef ATT_EXIT_TRAP_H
+#define ATT_EXIT_TRAP_H
 
 #include <csetjmp>
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "error.h"
-#include "formula.h"
-#include "material.h"
+#include <att/error.h>
+#include <att/formula.h>
+#include <att/material.h>
 
 namespace {
 

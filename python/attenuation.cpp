@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "coefficients.h"
-#include "composition.h"
-#include "element.h"
-#include "error.h"
-#include "material.h"
+#include <att/coefficients.h>
+#include <att/composition.h>
+#include <att/element.h>
+#include <att/error.h>
+#include <att/material.h>
 
 namespace py = pybind11;
 

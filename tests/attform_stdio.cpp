@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mac.h"
+#include <att/mac.h>
 
 [[noreturn]] static void Fail(const char *message)
 {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "mac.h"
+#include <att/mac.h>
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "atomic_table.h"
-#include "coefficients.h"
-#include "element.h"
+#include <att/coefficients.h>
+#include <att/element.h>
 #include "data_rows.h"
-#include "error.h"
-#include "mac.h"
-#include "material.h"
+#include <att/error.h>
+#include <att/mac.h>
+#include <att/material.h>
 #include "table_text.h"
 
 namespace {

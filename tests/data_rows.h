@@ -1,6 +1,6 @@
 // The data rows of a tab-separated table in data/: no "#" comments, no header line.
-#ifndef DATA_ROWS_H
-#define DATA_ROWS_H
+#ifndef ATT_DATA_ROWS_H
+#define ATT_DATA_ROWS_H
 
 #include <fstream>
 #include <string>

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "atomic_table.h"
-#include "element.h"
-#include "error.h"
+#include <att/element.h>
+#include <att/error.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data_rows.h"
-#include "material.h"
+#include <att/material.h>
 #include "run_program.h"
 
 namespace {

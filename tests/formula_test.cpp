@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "element.h"
-#include "error.h"
-#include "formula.h"
-#include "material.h"
+#include <att/element.h>
+#include <att/error.h>
+#include <att/formula.h>
+#include <att/material.h>
 
 namespace {
 

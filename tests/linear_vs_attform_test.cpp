@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "element.h"
-#include "error.h"
-#include "material.h"
+#include <att/element.h>
+#include <att/error.h>
+#include <att/material.h>
 #include "run_program.h"
 
 namespace {

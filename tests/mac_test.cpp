@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "atomic_table.h"
-#include "mac.h"
+#include <att/mac.h>
 
 namespace {
 

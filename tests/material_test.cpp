@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "composition.h"
-#include "error.h"
-#include "material.h"
+#include <att/composition.h>
+#include <att/error.h>
+#include <att/material.h>
 #include "run_program.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Runs a built program as a user would: arguments, standard input, and captures of standard
 // output, standard error and the exit status.
-#ifndef RUN_PROGRAM_H
-#define RUN_PROGRAM_H
+#ifndef ATT_RUN_PROGRAM_H
+#define ATT_RUN_PROGRAM_H
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Numbers as the NIST tables write them, for the tests that hold results against the tables.
-#ifndef TABLE_TEXT_H
-#define TABLE_TEXT_H
+#ifndef ATT_TABLE_TEXT_H
+#define ATT_TABLE_TEXT_H
 
 #include <cstdio>
 #include <cstdlib>

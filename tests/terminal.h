@@ -1,6 +1,6 @@
 // A program run on a pseudo-terminal, to see what a user typing at a console sees.
-#ifndef TERMINAL_H
-#define TERMINAL_H
+#ifndef ATT_TERMINAL_H
+#define ATT_TERMINAL_H
 
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
 // The attenuation core: one material composition per process and its photon mass attenuation
 // coefficient. Every failure writes its message to standard error and exits with status 1.
-#ifndef MAC_H
-#define MAC_H
+#ifndef ATT_MAC_H
+#define ATT_MAC_H
 
 // Adds one element token "symbol:amount" (H:2, Fe:0.25) to the composition; the amount is in
 // atoms (or moles) per formula unit.

@@ -1,6 +1,6 @@
 // The fast path of number reading shared by the core and the energy stream.
-#ifndef PLAIN_DECIMAL_H
-#define PLAIN_DECIMAL_H
+#ifndef ATT_PLAIN_DECIMAL_H
+#define ATT_PLAIN_DECIMAL_H
 
 // White space as "%lf" skips it, and as ends a number, in the C locale.
 inline bool IsNumberSpace(char c)

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "coefficients.h"
-#include "element.h"
+#include <att/coefficients.h>
+#include <att/element.h>
 
 namespace att {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "material.h"
+#include <att/material.h>
 
 namespace att {
 
