@@ -221,7 +221,7 @@ void DescribeMaterial(const att::Material &m, const Settings &s)
         Write(std::string("# element\tshell\tenergy_") + att::EnergyUnitName(s.unit) + "\n");
     for (const att::Edge &edge : edges)
         Write(std::string(edge.symbol) + "\t" + edge.shell + "\t" +
-              Number(edge.energy / att::KeVPer(s.unit), s.precision) + "\n");
+              Number(att::EnergyFromKeV(edge.energy, s.unit), s.precision) + "\n");
 }
 
 // The energies of a grid "FROM:TO:N", keV, evenly spaced in log E, both ends exactly as given.
@@ -293,7 +293,7 @@ public:
                 *p++ = s_.csv ? ',' : '\t';
             double value = 0;
             switch (columns_[i]) {
-            case Column::kEnergy: value = energy / att::KeVPer(s_.unit); break;
+            case Column::kEnergy: value = att::EnergyFromKeV(energy, s_.unit); break;
             case Column::kMuRho: value = mu_rho; break;
             case Column::kMuEnRho: value = muen_rho; break;
             case Column::kMu: value = mu; break;

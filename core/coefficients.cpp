@@ -3,7 +3,6 @@
 
 #include <att/coefficients.h>
 
-#include <charconv>
 #include <cmath>
 
 #include "atomic_table.h"
@@ -35,13 +34,6 @@ EdgeSide ParseEdgeSide(std::string_view name)
 const char *InterpolationName(Interpolation interpolation)
 {
     return interpolation == Interpolation::kLogLog ? "loglog" : "linear";
-}
-
-std::string NumberText(double value)
-{
-    char text[64];
-    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 void CheckEnergy(double energy, bool extrapolate)

@@ -3,13 +3,13 @@
 
 #include <att/formula.h>
 
-#include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
-#include <system_error>
 
 #include "atomic_table.h"
 #include <att/error.h>
+#include <att/number.h>
 #include "formula_internal.h"
 #include "text.h"
 
@@ -56,14 +56,22 @@ bool Add(std::vector<AtomCount> &atoms, int z, double count)
     return std::isfinite(count);
 }
 
+// Counts below the normal range of the doubles have lost digits: refused, as are products of
+// counts that fall there.
+constexpr double kSmallestCount = std::numeric_limits<double>::min();
+
 // Adds count x each of the atoms to the list; the offset (in the text reported) names the count
-// if a product overflows.
+// if a product overflows or falls below the normal doubles.
 void Merge(std::vector<AtomCount> &into, const std::vector<AtomCount> &atoms, double count,
            std::size_t offset)
 {
-    for (const AtomCount &a : atoms)
-        if (!Add(into, a.z, a.atoms * count))
+    for (const AtomCount &a : atoms) {
+        const double product = a.atoms * count;
+        if (product < kSmallestCount)
+            throw TextError{"count too small", offset};
+        if (!Add(into, a.z, product))
             throw TextError{"count too large", offset};
+    }
 }
 
 class Parser {
@@ -122,12 +130,13 @@ private:
                 ++i;
         }
         double value = 0;
-        const std::from_chars_result result =
-            std::from_chars(text_.data() + start, text_.data() + i, value);
-        if (result.ec == std::errc::result_out_of_range)
-            Fail(text_[start] == '0' ? "count too small" : "count too large", start);
+        const NumberRead read = ReadDecimal(text_.data() + start, text_.data() + i, &value);
+        if (read.status == NumberStatus::kOutOfRange)
+            Fail(value == 0 ? "count too small" : "count too large", start);
         if (value == 0)
             Fail("count of zero", start);
+        if (value < kSmallestCount)
+            Fail("count too small", start);
         return value;
     }
 

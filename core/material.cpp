@@ -4,15 +4,14 @@
 #include <att/material.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
 
 #include "atomic_table.h"
 #include "coefficients_internal.h"
 #include "element_token.h"
 #include <att/error.h>
+#include <att/units.h>
 #include "formula_internal.h"
 #include "interpolation.h"
 #include "material_table.h"
@@ -160,14 +159,13 @@ Material ResolveSingle(std::string_view text, std::size_t base)
 double Weight(std::string_view part, std::size_t &i, bool *percent, std::size_t base)
 {
     double value = 0;
-    const std::from_chars_result result =
-        std::from_chars(part.data(), part.data() + part.size(), value);
-    if (result.ptr == part.data())
+    const NumberRead read = ReadDecimal(part.data(), part.data() + part.size(), &value);
+    if (read.status == NumberStatus::kNone)
         throw TextError{"missing weight before " + Quoted(part), base};
-    i = result.ptr - part.data();
+    i = read.end - part.data();
     *percent = i < part.size() && part[i] == '%';
     i += *percent;
-    if (result.ec != std::errc() || !(value >= 0) || !std::isfinite(value) ||
+    if (read.status != NumberStatus::kOk || !(value >= 0) || !std::isfinite(value) ||
         (i < part.size() && !IsBlank(part[i])))
         throw TextError{"bad weight " + Quoted(part.substr(0, part.find_first_of(" \t"))), base};
     return value;
@@ -244,8 +242,8 @@ Material::Material(std::string name, std::string description, std::vector<Consti
 
 void Material::SetDensity(double density)
 {
-    if (!(density > 0) || !std::isfinite(density))
-        throw Error("bad density " + NumberText(density) + " g/cm3: a density is a positive number");
+    if (const char *fault = DensityFault(density))
+        throw Error("bad density " + NumberText(density) + " g/cm3: " + fault);
     density_ = density;
 }
 

@@ -1,8 +1,8 @@
 #include <att/plain_decimal.h>
 
-#include <charconv>
+#include <att/number.h>
+
 #include <cstdint>
-#include <system_error>
 
 namespace {
 
@@ -46,6 +46,6 @@ bool PlainDecimal(const char *first, const char *last, double *value)
         return false;
     // Correctly rounded, as the C library's conversion; out-of-range values are refused, not
     // clamped, and left to the C library.
-    const std::from_chars_result result = std::from_chars(first, last, *value);
-    return result.ec == std::errc() && result.ptr == last;
+    const att::NumberRead read = att::ReadDecimal(first, last, value);
+    return read.status == att::NumberStatus::kOk && read.end == last;
 }

@@ -1,107 +1,163 @@
 #include <att/units.h>
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
-#include <system_error>
 
 #include <att/error.h>
+#include <att/number.h>
+
 #include "text.h"
 
 namespace att {
 
 namespace {
 
-// The number at the start of the text (an optional sign, then what from_chars reads in decimal);
-// stores the length it takes, 0 if none.
-double LeadingNumber(std::string_view text, std::size_t *length)
+struct Unit {
+    std::string_view name;
+    int shift;  // the value is the number times 10^shift in the base unit
+};
+
+const Unit kEnergyUnits[] = {{"eV", -3}, {"keV", 0}, {"MeV", 3}, {"GeV", 6}};
+const Unit kLengthUnits[] = {{"um", -4}, {"\xC2\xB5m", -4}, {"\xCE\xBCm", -4},
+                             {"mm", -1}, {"cm", 0},        {"m", 2}};
+const Unit kDensityUnits[] = {{"g/cm3", 0},  {"g/cm\xC2\xB3", 0},  {"g/cc", 0}, {"mg/cm3", -3},
+                              {"mg/cm\xC2\xB3", -3}, {"kg/m3", -3}, {"kg/m\xC2\xB3", -3}, {"g/L", -3}};
+
+// The length of the number at the start of the text: an optional sign, then what ReadDecimal
+// reads; 0 if there is none.
+std::size_t NumberLength(std::string_view text)
 {
-    std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    double value = 0;
-    const std::from_chars_result result =
-        std::from_chars(text.data() + sign, text.data() + text.size(), value);
-    const char *end = result.ptr;
-    *length = end == text.data() + sign ? 0 : end - text.data();
-    if (*length > 0 && result.ec == std::errc::result_out_of_range)
-        value = value == 0 ? 0 : HUGE_VAL;  // "1e999" is infinite, "1e-999" is zero
-    return !text.empty() && text[0] == '-' ? -value : value;
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (sign < text.size() && (text[sign] == '-' || text[sign] == '+'))
+        return 0;
+    double value;
+    const char *first = text.data() + sign;
+    const NumberRead read = ReadDecimal(first, text.data() + text.size(), &value);
+    return read.status == NumberStatus::kNone ? 0 : read.end - text.data();
+}
+
+// The value of a number's text times 10^shift, the decimal point moved before the conversion so
+// that the result is the double nearest to the value. False if it lies beyond the doubles.
+bool ScaledNumber(std::string_view number, int shift, double *value)
+{
+    std::string text(number.substr(number[0] == '+' ? 1 : 0));
+    const std::size_t e = text.find_first_of("eE");
+    const bool word = text.find_first_of("iInN") != std::string::npos;  // inf, nan
+    if (shift != 0 && !word) {
+        long exponent = shift;
+        if (e != std::string::npos) {
+            // A huge exponent saturates; the result is then beyond the doubles either way, or zero.
+            const long written = std::strtol(text.c_str() + e + 1, nullptr, 10);
+            exponent += written > 1000000 ? 1000000 : written < -1000000 ? -1000000 : written;
+            text.erase(e);
+        }
+        text += "e" + std::to_string(exponent);
+    }
+    const NumberRead read = ReadDecimal(text.data(), text.data() + text.size(), value);
+    return read.status == NumberStatus::kOk;
+}
+
+// What a number with a unit of the list means: kind names it in messages ("energy"), units_text
+// lists the units. Throws Error naming the text.
+template <std::size_t N>
+double ParseWithUnit(std::string_view text, const Unit (&units)[N], const Unit &default_unit,
+                     const char *kind, const char *units_text, bool exact_case)
+{
+    const std::string bad = std::string("bad ") + kind + " " + Quoted(text) + ": ";
+    const std::size_t length = NumberLength(text);
+    if (length == 0)
+        throw Error(bad + "a number, optionally with " + units_text);
+    const Unit *unit = length == text.size() ? &default_unit : nullptr;
+    const std::string_view suffix = text.substr(length);
+    for (const Unit &u : units)
+        if (suffix == u.name)
+            unit = &u;
+    if (unit == nullptr) {
+        for (const Unit &u : units)
+            if (!exact_case && SameIgnoringCase(suffix, u.name))
+                throw Error(bad + "the unit is " + units_text + ", written in that case");
+        throw Error(bad + "a number, optionally with " + units_text);
+    }
+    double value;
+    if (!ScaledNumber(text.substr(0, length), unit->shift, &value))
+        throw Error(bad + "beyond the range of numbers");
+    return value;
 }
 
 }  // namespace
 
 EnergyUnit ParseEnergyUnit(std::string_view text)
 {
-    if (SameIgnoringCase(text, "eV"))
-        return EnergyUnit::kEV;
-    if (SameIgnoringCase(text, "keV"))
-        return EnergyUnit::kKeV;
-    if (SameIgnoringCase(text, "MeV"))
-        return EnergyUnit::kMeV;
-    throw Error("unknown energy unit " + Quoted(text) + ": eV, keV or MeV");
+    for (std::size_t i = 0; i < std::size(kEnergyUnits); ++i)
+        if (text == kEnergyUnits[i].name)
+            return static_cast<EnergyUnit>(i);
+    for (const Unit &u : kEnergyUnits)
+        if (SameIgnoringCase(text, u.name))
+            throw Error("unknown energy unit " + Quoted(text) +
+                        ": eV, keV, MeV or GeV, written in that case");
+    throw Error("unknown energy unit " + Quoted(text) + ": eV, keV, MeV or GeV");
 }
 
 const char *EnergyUnitName(EnergyUnit unit)
 {
-    return unit == EnergyUnit::kEV ? "eV" : unit == EnergyUnit::kKeV ? "keV" : "MeV";
+    return kEnergyUnits[static_cast<int>(unit)].name.data();
 }
 
-double KeVPer(EnergyUnit unit)
+double EnergyFromKeV(double kev, EnergyUnit unit)
 {
-    return unit == EnergyUnit::kEV ? 0.001 : unit == EnergyUnit::kKeV ? 1.0 : 1000.0;
+    switch (unit) {
+    case EnergyUnit::kEV: return kev * 1e3;
+    case EnergyUnit::kKeV: return kev;
+    case EnergyUnit::kMeV: return kev / 1e3;
+    case EnergyUnit::kGeV: return kev / 1e6;
+    }
+    return kev;
+}
+
+double EnergyToKeV(double value, EnergyUnit unit)
+{
+    switch (unit) {
+    case EnergyUnit::kEV: return value / 1e3;
+    case EnergyUnit::kKeV: return value;
+    case EnergyUnit::kMeV: return value * 1e3;
+    case EnergyUnit::kGeV: return value * 1e6;
+    }
+    return value;
 }
 
 double ParseEnergy(std::string_view text, EnergyUnit default_unit)
 {
-    std::size_t length;
-    const double value = LeadingNumber(text, &length);
-    if (length == 0)
-        throw Error("bad energy " + Quoted(text) + ": a number, optionally with eV, keV or MeV");
-    EnergyUnit unit = default_unit;
-    if (length < text.size()) {
-        try {
-            unit = ParseEnergyUnit(text.substr(length));
-        } catch (const Error &) {
-            throw Error("bad energy " + Quoted(text) + ": a number, optionally with eV, keV or MeV");
-        }
-    }
-    if (unit == EnergyUnit::kKeV)
-        return value;
-    // The decimal itself moved three places, so that 1.25MeV, 1250 and 1250000eV are one double,
-    // the one nearest to the value typed.
-    std::string number(text.substr(0, length));
-    const std::size_t e = number.find_first_of("eE");
-    long exponent = unit == EnergyUnit::kMeV ? 3 : -3;
-    if (e != std::string::npos) {
-        std::size_t used = 0;
-        try {
-            exponent += std::stol(number.substr(e + 1), &used);
-        } catch (const std::exception &) {
-            return unit == EnergyUnit::kMeV ? value * 1000.0 : value / 1000.0;  // a huge exponent
-        }
-        number.erase(e);
-    }
-    number += "e" + std::to_string(exponent);
-    std::size_t again;
-    return LeadingNumber(number, &again);
+    return ParseWithUnit(text, kEnergyUnits, kEnergyUnits[static_cast<int>(default_unit)], "energy",
+                         "eV, keV, MeV or GeV", false);
 }
 
 double ParseThickness(std::string_view text)
 {
-    static const struct {
-        const char *name;
-        double cm;
-    } kUnits[] = {{"um", 1e-4}, {"\xC2\xB5m", 1e-4}, {"mm", 0.1}, {"cm", 1.0}, {"m", 100.0}};
-    std::size_t length;
-    const double value = LeadingNumber(text, &length);
-    double per = length == text.size() ? 1.0 : 0.0;
-    for (const auto &unit : kUnits)
-        if (length > 0 && text.substr(length) == unit.name)
-            per = unit.cm;
-    if (length == 0 || per == 0)
-        throw Error("bad thickness " + Quoted(text) + ": a number, optionally with um, mm, cm or m");
-    if (!(value >= 0) || !std::isfinite(value))
+    const double cm = ParseWithUnit(text, kLengthUnits, kLengthUnits[4], "thickness",
+                                    "um, mm, cm or m", true);
+    if (!(cm >= 0) || !std::isfinite(cm))
         throw Error("bad thickness " + Quoted(text) + ": a thickness is a number of zero or more");
-    return per == 1.0 ? value : value * per;
+    return cm;
+}
+
+const char *DensityFault(double density)
+{
+    if (!(density > 0) || !std::isfinite(density))
+        return "a density is a positive number";
+    if (density < std::numeric_limits<double>::min())
+        return "too small to compute with";
+    return nullptr;
+}
+
+double ParseDensity(std::string_view text)
+{
+    const double density = ParseWithUnit(text, kDensityUnits, kDensityUnits[0], "density",
+                                         "g/cm3, mg/cm3, kg/m3 or g/L", true);
+    if (const char *fault = DensityFault(density))
+        throw Error("bad density " + Quoted(text) + ": " + fault);
+    return density;
 }
 
 }  // namespace att

@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <att/number.h>
 #include <att/plain_decimal.h>
 
 namespace {
@@ -20,7 +20,7 @@ const std::size_t kBlock = 64 * 1024;
 char out[kBlock];
 std::size_t sent;
 std::size_t used;
-const std::size_t kLongestLine = 2 * 320;
+const std::size_t kLongestLine = 2 * att::kFixedTextSize + 2;
 int to_terminal = -1;  // unknown until the first line
 bool write_failed;     // nothing more is written after a failed write
 
@@ -233,8 +233,8 @@ std::size_t Convert(char *first, std::size_t length, bool stopped, const NumberS
                     double *value)
 {
     if (scan.Plain()) {
-        const std::from_chars_result result = std::from_chars(first, first + length, *value);
-        if (result.ec == std::errc() && result.ptr == first + length)
+        const att::NumberRead read = att::ReadDecimal(first, first + length, value);
+        if (read.status == att::NumberStatus::kOk && read.end == first + length)
             return length;
     }
     // Any other form goes to the C library itself, on the number's characters and the one after
@@ -251,7 +251,7 @@ std::size_t Convert(char *first, std::size_t length, bool stopped, const NumberS
 // "%lf" of a double: fixed notation with six decimals, correctly rounded.
 char *Fixed6(char *p, double value)
 {
-    return std::to_chars(p, out + sizeof out, value, std::chars_format::fixed, 6).ptr;
+    return att::WriteFixed(p, value, 6);
 }
 
 void LineDone()

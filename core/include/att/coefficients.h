@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <att/number.h>
+
 namespace att {
 
 // The range of the tables, keV.
@@ -50,9 +52,6 @@ void CheckEnergy(double energy, bool extrapolate);
 // The coefficient of one element, cm2/g; throws Error as CheckEnergy does, and if an extrapolation
 // runs out of the doubles.
 double ElementCoefficient(int z, Quantity quantity, double energy, const Lookup &lookup = {});
-
-// A number as a message shows it: the shortest text that reads back as the same double.
-std::string NumberText(double value);
 
 // From a linear coefficient mu (1/cm): the fraction of photons that cross a thickness (cm), the
 // half-value and tenth-value layers and the mean free path (cm).

@@ -1,5 +1,7 @@
-// Quantities as a user types them: energies with a unit (662, 662keV, 1.25MeV, 8048eV) and
-// thicknesses (2mm, 0.5, 10um).
+// Quantities as a user types them: a number with an optional unit right after it. Energies (662,
+// 662keV, 1.25MeV, 8048eV, 100GeV), thicknesses (2mm, 0.5, 10um) and densities (2.7,
+// 1.2mg/cm3, 1200kg/m3). A unit moves the decimal point of the number as typed, so that 1.25MeV,
+// 1250keV and 1250000eV are the same double, the one nearest to the value.
 #ifndef ATT_UNITS_H
 #define ATT_UNITS_H
 
@@ -7,21 +9,35 @@
 
 namespace att {
 
-enum class EnergyUnit { kEV, kKeV, kMeV };
+enum class EnergyUnit { kEV, kKeV, kMeV, kGeV };
 
-// "eV", "keV" or "MeV" (any case); throws Error naming the text otherwise.
+// "eV", "keV", "MeV" or "GeV", written so; throws Error naming the text otherwise (in another
+// case too: "meV" would be millielectronvolts).
 EnergyUnit ParseEnergyUnit(std::string_view text);
 const char *EnergyUnitName(EnergyUnit unit);
-double KeVPer(EnergyUnit unit);  // 0.001, 1, 1000
+
+// An energy in keV in the unit, and back; a multiplication or division by a power of ten, so that
+// an energy typed in a unit is given back as typed.
+double EnergyFromKeV(double kev, EnergyUnit unit);
+double EnergyToKeV(double value, EnergyUnit unit);
 
 // A number (decimal or with an exponent, an optional sign) with an optional energy unit right
 // after it; the unit defaults to the one given. Returns keV. Throws Error naming the text if it
-// is not of that form. The value itself is not checked (CheckEnergy does that).
+// is not of that form or beyond the doubles. The value itself is not checked (CheckEnergy does
+// that).
 double ParseEnergy(std::string_view text, EnergyUnit default_unit);
 
-// A thickness: a number of zero or more with an optional unit um (or µm), mm, cm (the default)
-// or m right after it. Returns cm; throws Error naming the text.
+// A thickness: a number of zero or more with an optional unit um (or µm, μm), mm, cm (the
+// default) or m right after it. Returns cm; throws Error naming the text.
 double ParseThickness(std::string_view text);
+
+// Why a density (g/cm3) cannot be used, or null if it can: it must be a positive finite number
+// within the normal range of the doubles.
+const char *DensityFault(double density);
+
+// A density: a number above zero with an optional unit g/cm3 (the default; also g/cm³, g/cc),
+// mg/cm3, kg/m3 or g/L right after it. Returns g/cm3; throws Error naming the text.
+double ParseDensity(std::string_view text);
 
 }  // namespace att
 
