@@ -1,12 +1,12 @@
 // attcalc: photon attenuation of any material, by name, formula or mixture: mu/rho, mu_en/rho,
-// mu, mu_en, transmission and layers, at energies given on the command line, as a grid, or on
-// standard input.
+// the interactions, mu, mu_en, transmission and layers, at energies given on the command line,
+// as a grid, or on standard input. Every value and message is the core's; this file parses the
+// command line and prints.
 
 #include <getopt.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,40 +19,48 @@
 #include <att/coefficients.h>
 #include <att/composition.h>
 #include <att/element.h>
-#include "energy_io.h"
 #include <att/error.h>
 #include <att/material.h>
-#include <att/plain_decimal.h>
+#include <att/number.h>
+#include <att/quantity.h>
 #include <att/units.h>
+
+#include "energy_io.h"
 
 namespace {
 
 const char kHelp[] =
     "usage: attcalc [OPTION]... MATERIAL [ENERGY]...\n"
     "       attcalc [OPTION]... -f FILE [ENERGY]...\n"
-    "Photon attenuation of a material: mu/rho and mu_en/rho (cm2/g), and with a density mu and\n"
-    "mu_en (1/cm), transmission, half- and tenth-value layers and mean free path (cm), from the\n"
-    "NIST tables of the elements (1 keV to 20 MeV) by the mixture rule.\n"
+    "Photon attenuation of a material: mu/rho and mu_en/rho (cm2/g), the interactions, and with\n"
+    "a density mu and mu_en (1/cm), transmission, half- and tenth-value layers and mean free path\n"
+    "(cm), from the NIST tables of the elements (XCOM 1 keV to 100 GeV, mu_en/rho 1 keV to 20 MeV)\n"
+    "by the mixture rule. Narrow beam: photons scattered in the material are not counted.\n"
     "\n"
     "MATERIAL is one argument: a named material (attcalc -l lists them), an element (Pb, lead),\n"
     "a chemical formula (H2O, Ca5(PO4)3OH, CuSO4*5H2O), element tokens (\"H:2 O:1\"), or a\n"
     "mixture by mass (\"0.9 water + 0.1 NaCl\", \"70% concrete-ordinary + 30% Fe\").\n"
-    "ENERGY is a number with an optional unit: 662, 662keV, 1.25MeV, 8048eV. Without energies or\n"
-    "a grid, energies are read from standard input, any number to a line; lines that start\n"
-    "with # are skipped.\n"
+    "ENERGY is a number with an optional unit: 662, 662keV, 1.25MeV, 8048eV, 10GeV. Without\n"
+    "energies or a grid, energies are read from standard input, any number to a line; lines that\n"
+    "start with # are skipped.\n"
     "\n"
     "  -f, --file FILE       an attmix composition file instead of MATERIAL (- reads standard\n"
     "                        input up to the line \"end\"; energies may follow)\n"
-    "  -d, --density RHO     density in g/cm3 (formulas and mixtures have none of their own)\n"
+    "  -d, --density RHO     density, g/cm3 (the default), mg/cm3, kg/m3 or g/L (formulas and\n"
+    "                        mixtures have none of their own)\n"
     "  -x, --thickness T     thickness, um, mm, cm (the default) or m: adds the transmission\n"
-    "  -u, --unit UNIT       eV, keV (the default) or MeV: of energies without one, and of output\n"
+    "  -u, --unit UNIT       eV, keV (the default), MeV or GeV: of energies without one, and of\n"
+    "                        output\n"
     "  -g, --grid FROM:TO:N  N energies evenly spaced in log E from FROM to TO\n"
     "  -e, --edges           with a grid, add each absorption edge inside it as two rows, the\n"
     "                        value below the edge first\n"
-    "  -o, --columns LIST    comma-separated, from energy, mu_rho, muen_rho, mu, muen,\n"
-    "                        transmission, hvl, tvl, mfp\n"
-    "  -i, --interp KIND     loglog (the default) or linear (in E, as attform)\n"
-    "      --extrapolate     allow energies outside 1 keV to 20 MeV\n"
+    "  -o, --columns LIST    comma-separated, from energy, mu_rho, muen_rho, coherent,\n"
+    "                        incoherent, photoelectric, pair_nuclear, pair_electron,\n"
+    "                        mu_rho_no_coherent, mu, muen, transmission, hvl, tvl, mfp\n"
+    "  -i, --interp MODEL    partials (the default: each interaction interpolated by itself and\n"
+    "                        summed, 1 keV to 100 GeV), loglog (NIST's Table 3 to 20 MeV) or\n"
+    "                        linear (in E, as attform)\n"
+    "      --extrapolate     allow energies outside the tables\n"
     "      --csv             comma-separated values, header without #\n"
     "      --no-header       no header line\n"
     "  -p, --precision N     significant digits, 1 to 17 (default 6)\n"
@@ -64,33 +72,17 @@ const char kHelp[] =
     "Examples: attcalc water 662; attcalc -x 2mm Pb 1.25MeV; attcalc -g 1:20000:200 -e Pb.\n"
     "See attcalc(1).\n";
 
-enum class Column { kEnergy, kMuRho, kMuEnRho, kMu, kMuEn, kTransmission, kHvl, kTvl, kMfp };
-
-const struct {
-    const char *name;
-    const char *header;  // with its unit; the energy's follows -u
-    bool needs_density;
-} kColumns[] = {
-    {"energy", "energy_", false},
-    {"mu_rho", "mu_rho_cm2/g", false},
-    {"muen_rho", "muen_rho_cm2/g", false},
-    {"mu", "mu_1/cm", true},
-    {"muen", "muen_1/cm", true},
-    {"transmission", "transmission", true},
-    {"hvl", "hvl_cm", true},
-    {"tvl", "tvl_cm", true},
-    {"mfp", "mfp_cm", true},
-};
+// A word of the energies longer than this cannot be meant: refused before more of it is held.
+const std::size_t kLongestWord = 1024;
 
 struct Settings {
     std::optional<std::string> file;
-    std::optional<double> density;
-    std::optional<double> thickness;  // cm
+    std::optional<double> density;  // g/cm3
     att::EnergyUnit unit = att::EnergyUnit::kKeV;
     std::optional<std::string> grid;
     bool edges = false;
     std::optional<std::string> columns;
-    att::Lookup lookup;
+    att::Conditions conditions;
     bool csv = false;
     bool header = true;
     int precision = 6;
@@ -110,15 +102,17 @@ struct Settings {
     Die(2, message + " (see attcalc --help)");
 }
 
-// A failure of the core, with how to mend it in this program's terms.
+// A failure of the core, with how to mend it in this program's terms: a mistake of the command
+// line (exit 2) or of the data (exit 1).
 [[noreturn]] void Refuse(const att::Error &error, const std::string &where = "")
 {
-    std::string message = where + error.what();
-    if (error.kind() == att::ErrorKind::kEnergyOutOfRange)
-        message += "; --extrapolate goes beyond";
-    if (error.kind() == att::ErrorKind::kNoDensity)
-        Usage(message + "; give it with -d RHO");
-    Die(1, message);
+    const std::string message = where + error.what();
+    switch (error.kind()) {
+    case att::ErrorKind::kEnergyOutOfRange: Die(1, message + "; --extrapolate goes beyond");
+    case att::ErrorKind::kNoDensity: Usage(message + "; give it with -d RHO");
+    case att::ErrorKind::kNoThickness: Usage(message + "; give it with -x T");
+    default: Die(1, message);
+    }
 }
 
 [[noreturn]] void StreamFailed(StreamFailure failure, int error_number)
@@ -131,6 +125,17 @@ struct Settings {
     std::exit(1);
 }
 
+// Help and version go to standard output through stdio; a failed write is said.
+[[noreturn]] void Print(const char *text)
+{
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "attcalc: cannot write the help: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 void Write(const std::string &text)
 {
     WriteOutput(text.data(), text.size());
@@ -138,42 +143,8 @@ void Write(const std::string &text)
 
 std::string Number(double value, int precision)
 {
-    char text[64];
-    const std::to_chars_result r =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, precision);
-    return std::string(text, r.ptr);
-}
-
-// A number option's value: the whole text must be the number.
-double NumberOption(const char *option, const char *text)
-{
-    double value = 0;
-    const char *end = text + std::strlen(text);
-    const std::from_chars_result r = std::from_chars(text, end, value);
-    if (r.ec != std::errc() || r.ptr != end || *text == '\0')
-        Usage(std::string("bad value \"") + text + "\" for " + option + ": a number");
-    return value;
-}
-
-std::vector<Column> ParseColumns(const std::string &list)
-{
-    std::vector<Column> columns;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos
-                                                                                : comma - start);
-        std::size_t i = 0;
-        while (i < std::size(kColumns) && name != kColumns[i].name)
-            ++i;
-        if (i == std::size(kColumns))
-            Usage("unknown column \"" + name +
-                  "\" in -o: energy, mu_rho, muen_rho, mu, muen, transmission, hvl, tvl or mfp");
-        columns.push_back(static_cast<Column>(i));
-        if (comma == std::string::npos)
-            return columns;
-        start = comma + 1;
-    }
+    char text[att::kNumberTextSize];
+    return std::string(text, att::WriteGeneral(text, value, precision));
 }
 
 // One line of output from its fields.
@@ -216,7 +187,7 @@ void DescribeMaterial(const att::Material &m, const Settings &s)
         Write(std::string(att::ElementByZ(z).symbol) + "\t" + std::to_string(z) + "\t" +
               Number(fraction, s.precision) + "\n");
     const std::vector<att::Edge> edges = m.Edges();
-    Write(std::string("# absorption edges from 1 keV to 20 MeV") + (edges.empty() ? ": none\n" : "\n"));
+    Write(std::string("# absorption edges from 1 keV to 100 GeV") + (edges.empty() ? ": none\n" : "\n"));
     if (!edges.empty())
         Write(std::string("# element\tshell\tenergy_") + att::EnergyUnitName(s.unit) + "\n");
     for (const att::Edge &edge : edges)
@@ -224,97 +195,97 @@ void DescribeMaterial(const att::Material &m, const Settings &s)
               Number(att::EnergyFromKeV(edge.energy, s.unit), s.precision) + "\n");
 }
 
-// The energies of a grid "FROM:TO:N", keV, evenly spaced in log E, both ends exactly as given.
-std::vector<double> Grid(const std::string &text, att::EnergyUnit unit)
-{
-    const std::size_t first = text.find(':');
-    const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-    if (second == std::string::npos)
-        Usage("bad grid \"" + text + "\" for -g: FROM:TO:N, such as 1:20000:200");
-    double from, to;
-    try {
-        from = att::ParseEnergy(text.substr(0, first), unit);
-        to = att::ParseEnergy(text.substr(first + 1, second - first - 1), unit);
-    } catch (const att::Error &error) {
-        Usage(std::string(error.what()) + " in the grid \"" + text + "\"");
+// The energies "FROM:TO:N" of a grid, evenly spaced in log E, both ends exactly as given, made
+// one at a time.
+class Grid {
+public:
+    Grid(const std::string &text, att::EnergyUnit unit)
+    {
+        const std::size_t first = text.find(':');
+        const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
+        if (second == std::string::npos)
+            Usage("bad grid \"" + text + "\" for -g: FROM:TO:N, such as 1:20000:200");
+        try {
+            from_ = att::ParseEnergy(text.substr(0, first), unit);
+            to_ = att::ParseEnergy(text.substr(first + 1, second - first - 1), unit);
+        } catch (const att::Error &error) {
+            Usage(std::string(error.what()) + " in the grid \"" + text + "\"");
+        }
+        const std::string count = text.substr(second + 1);
+        double n = 0;
+        const att::NumberRead read = att::ReadDecimal(count.data(), count.data() + count.size(), &n);
+        if (read.status != att::NumberStatus::kOk || read.end != count.data() + count.size() ||
+            n != std::floor(n) || n < 1 || n > 100000000)
+            Usage("bad count \"" + count + "\" in the grid \"" + text + "\": 1 to 100000000 energies");
+        count_ = static_cast<long>(n);
+        if (!(from_ > 0) || !(to_ > 0) || !std::isfinite(from_) || !std::isfinite(to_))
+            Usage("bad grid \"" + text + "\": energies are positive numbers");
+        low_ = std::log(from_);
+        step_ = count_ > 1 ? (std::log(to_) - low_) / (count_ - 1) : 0;
     }
-    const std::string count_text = text.substr(second + 1);
-    long count = 0;
-    const std::from_chars_result r =
-        std::from_chars(count_text.data(), count_text.data() + count_text.size(), count);
-    if (r.ec != std::errc() || r.ptr != count_text.data() + count_text.size() || count < 1 ||
-        count > 100000000)
-        Usage("bad count \"" + count_text + "\" in the grid \"" + text + "\": 1 to 100000000 energies");
-    if (!(from > 0) || !(to > 0) || !std::isfinite(from) || !std::isfinite(to))
-        Usage("bad grid \"" + text + "\": energies are positive numbers");
-    std::vector<double> energies;
-    const double low = std::log(from), step = count > 1 ? (std::log(to) - low) / (count - 1) : 0;
-    for (long i = 0; i < count; ++i)
-        energies.push_back(i == 0 ? from : i == count - 1 ? to : std::exp(low + i * step));
-    return energies;
-}
 
+    long size() const { return count_; }
+    double front() const { return from_; }
+    double back() const { return to_; }
+    double operator[](long i) const
+    {
+        return i == 0 ? from_ : i == count_ - 1 ? to_ : std::exp(low_ + i * step_);
+    }
+
+private:
+    double from_ = 0, to_ = 0, low_ = 0, step_ = 0;
+    long count_ = 0;
+};
+
+// The rows of the table: the core's evaluator, and how its values are written.
 class Table {
 public:
-    Table(const att::Material &material, const Settings &s, std::vector<Column> columns)
-        : material_(material), s_(s), columns_(std::move(columns))
+    Table(const att::Material &material, const Settings &s, std::vector<att::Quantity> columns,
+          att::Absent absent)
+        : s_(s), evaluator_(material, std::move(columns), s.conditions, absent),
+          values_(evaluator_.quantities().size())
     {
-        for (Column c : columns_) {
-            needs_mu_rho_ |= c != Column::kEnergy && c != Column::kMuEnRho && c != Column::kMuEn;
-            needs_muen_rho_ |= c == Column::kMuEnRho || c == Column::kMuEn;
-        }
     }
 
     void Header() const
     {
         std::vector<std::string> names;
-        for (Column c : columns_) {
-            std::string name = kColumns[static_cast<int>(c)].header;
-            if (c == Column::kEnergy)
-                name += att::EnergyUnitName(s_.unit);
+        for (att::Quantity q : evaluator_.quantities()) {
+            const att::QuantityInfo &info = att::Describe(q);
+            std::string name = info.name;
+            if (q == att::Quantity::kEnergy)
+                name += std::string("_") + att::EnergyUnitName(s_.unit);
+            else if (*info.unit != '\0')
+                name += std::string("_") + info.unit;
             names.push_back(names.empty() && !s_.csv ? "# " + name : name);
         }
         WriteRow(names, s_.csv);
     }
 
-    // The row of an energy (keV) already checked; side says which value an edge energy takes.
-    void Row(double energy, att::EdgeSide side) const
+    // The row of an energy (keV); side says which value an edge energy takes. Throws Error.
+    void Row(double energy, att::EdgeSide side)
     {
-        att::Lookup lookup = s_.lookup;
-        lookup.side = side;
-        const double mu_rho = needs_mu_rho_ ? material_.MuRho(energy, lookup) : 0;
-        const double muen_rho = needs_muen_rho_ ? material_.MuEnRho(energy, lookup) : 0;
-        const double density = material_.density().value_or(0);
-        const double mu = density * mu_rho;
-        char line[1024];
-        char *p = line;
-        for (std::size_t i = 0; i < columns_.size(); ++i) {
+        evaluator_.At(energy, side, values_.data());
+        line_.clear();
+        for (std::size_t i = 0; i < values_.size(); ++i) {
             if (i > 0)
-                *p++ = s_.csv ? ',' : '\t';
-            double value = 0;
-            switch (columns_[i]) {
-            case Column::kEnergy: value = att::EnergyFromKeV(energy, s_.unit); break;
-            case Column::kMuRho: value = mu_rho; break;
-            case Column::kMuEnRho: value = muen_rho; break;
-            case Column::kMu: value = mu; break;
-            case Column::kMuEn: value = density * muen_rho; break;
-            case Column::kTransmission: value = att::Transmission(mu, s_.thickness.value_or(0)); break;
-            case Column::kHvl: value = att::HalfValueLayer(mu); break;
-            case Column::kTvl: value = att::TenthValueLayer(mu); break;
-            case Column::kMfp: value = att::MeanFreePath(mu); break;
-            }
-            p = std::to_chars(p, line + sizeof line - 2, value, std::chars_format::general,
-                              s_.precision).ptr;
+                line_ += s_.csv ? ',' : '\t';
+            if (!values_[i])
+                continue;  // no table gives it at this energy
+            double value = *values_[i];
+            if (evaluator_.quantities()[i] == att::Quantity::kEnergy)
+                value = att::EnergyFromKeV(value, s_.unit);
+            char text[att::kNumberTextSize];
+            line_.append(text, att::WriteGeneral(text, value, s_.precision));
         }
-        *p++ = '\n';
-        WriteOutput(line, p - line);
+        line_ += '\n';
+        Write(line_);
         EndLine();
     }
 
-    // The row of an energy not yet checked (the core checks it as the lookup allows); where()
-    // names the energy for a message.
+    // The same, a failure named by where() and ending the program.
     template <typename Where>
-    void CheckedRow(double energy, Where where) const
+    void CheckedRow(double energy, Where where)
     {
         try {
             Row(energy, att::EdgeSide::kAbove);
@@ -324,46 +295,45 @@ public:
     }
 
 private:
-    const att::Material &material_;
     const Settings &s_;
-    std::vector<Column> columns_;
-    bool needs_mu_rho_ = false;
-    bool needs_muen_rho_ = false;
+    att::Evaluator evaluator_;
+    std::vector<std::optional<double>> values_;
+    std::string line_;
 };
 
 // Energies read from standard input, any number to a line, after the composition if that came
-// from there too.
-void StandardInputRows(Input *in, int line_number, const Table &table, const Settings &s)
+// from there too. Reading holds no more than a block and a word of the input.
+void StandardInputRows(Input *in, int lines_before, Table &table, const Settings &s)
 {
-    char *line;
+    int newlines = 0;
+    bool line_start = true;
+    char *word;
     std::size_t length;
-    while (ReadLine(in, &line, &length)) {
-        ++line_number;
-        std::size_t i = 0;
-        while (i < length && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        if (i < length && line[i] == '#')
+    bool too_long;
+    for (;;) {
+        const int before = newlines;
+        if (!ReadWord(in, kLongestWord, &word, &length, &newlines, &too_long))
+            return;
+        line_start = line_start || newlines > before;
+        const std::string line = "line " + std::to_string(lines_before + newlines + 1) + ": ";
+        if (line_start && word[0] == '#') {
+            if (!SkipLine(in))
+                return;
+            ++newlines;
             continue;
-        while (i < length) {
-            if (IsNumberSpace(line[i])) {
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < length && !IsNumberSpace(line[end]))
-                ++end;
-            const std::string_view token(line + i, end - i);
-            double energy;
-            try {
-                energy = att::ParseEnergy(token, s.unit);
-            } catch (const att::Error &error) {
-                Die(1, "line " + std::to_string(line_number) + ": " + error.what());
-            }
-            table.CheckedRow(energy, [&] {
-                return "line " + std::to_string(line_number) + ": \"" + std::string(token) + "\": ";
-            });
-            i = end;
         }
+        line_start = false;
+        const std::string_view token(word, length);
+        if (too_long)
+            Die(1, line + "bad energy " + att::Quoted(token) + ": longer than " +
+                       std::to_string(kLongestWord) + " characters");
+        double energy;
+        try {
+            energy = att::ParseEnergy(token, s.unit);
+        } catch (const att::Error &error) {
+            Die(1, line + error.what());
+        }
+        table.CheckedRow(energy, [&] { return line + att::Quoted(token) + ": "; });
     }
 }
 
@@ -383,6 +353,7 @@ Settings ParseOptions(int argc, char **argv)
         {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
+    std::string seen;  // the options of one value given so far
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, ":f:d:x:u:g:eo:i:p:lh", kOptions, nullptr)) != -1;) {
         // The option as a message names it: its short form, or the text given when unknown.
@@ -390,48 +361,45 @@ Settings ParseOptions(int argc, char **argv)
                                        ? std::string("-") + char(c)
                                    : optopt > 0 && optopt < 256 ? std::string("-") + char(optopt)
                                                                 : std::string(argv[optind - 1]);
+        if (std::strchr("fdxugoip", c) != nullptr && c > 0) {
+            if (seen.find(char(c)) != std::string::npos)
+                Usage("option " + option + " given twice: give it once");
+            seen += char(c);
+        }
         try {
             switch (c) {
             case 'f': s.file = optarg; break;
-            case 'd':
-                s.density = NumberOption("-d/--density", optarg);
-                if (!(*s.density > 0) || !std::isfinite(*s.density))
-                    Usage(std::string("bad density \"") + optarg + "\" for -d: a number above zero (g/cm3)");
-                break;
-            case 'x': s.thickness = att::ParseThickness(optarg); break;
+            case 'd': s.density = att::ParseDensity(optarg); break;
+            case 'x': s.conditions.thickness = att::ParseThickness(optarg); break;
             case 'u': s.unit = att::ParseEnergyUnit(optarg); break;
             case 'g': s.grid = optarg; break;
             case 'e': s.edges = true; break;
             case 'o': s.columns = optarg; break;
-            case 'i': s.lookup.interpolation = att::ParseInterpolation(optarg); break;
-            case kExtrapolate: s.lookup.extrapolate = true; break;
+            case 'i': s.conditions.lookup.interpolation = att::ParseInterpolation(optarg); break;
+            case kExtrapolate: s.conditions.lookup.extrapolate = true; break;
             case kCsv: s.csv = true; break;
             case kNoHeader: s.header = false; break;
             case 'p': {
-                const double p = NumberOption("-p/--precision", optarg);
-                if (p != std::floor(p) || p < 1 || p > 17)
-                    Usage(std::string("bad precision \"") + optarg + "\" for -p: 1 to 17 digits");
+                double p = 0;
+                const char *end = optarg + std::strlen(optarg);
+                const att::NumberRead read = att::ReadDecimal(optarg, end, &p);
+                if (read.status != att::NumberStatus::kOk || read.end != end || p != std::floor(p) ||
+                    p < 1 || p > 17)
+                    Usage("bad precision " + att::Quoted(optarg) + " for -p: 1 to 17 digits");
                 s.precision = static_cast<int>(p);
                 break;
             }
             case 'l': s.list = true; break;
             case kInfo: s.info = true; break;
-            case 'h':
-                std::fputs(kHelp, stdout);
-                std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-            case kVersion:
-                std::fputs("attcalc " ATT_VERSION "\n", stdout);
-                std::exit(std::fflush(stdout) == 0 ? 0 : 1);
-            case ':':
-                Usage("option " + option + " needs a value");
-            default:
-                Usage("unknown option " + option);
+            case 'h': Print(kHelp);
+            case kVersion: Print("attcalc " ATT_VERSION "\n");
+            case ':': Usage("option " + option + " needs a value");
+            default: Usage("unknown option " + att::Quoted(option));
             }
         } catch (const att::Error &error) {
             Usage(std::string(error.what()) + " (option " + option + ")");
         }
     }
-
     return s;
 }
 
@@ -445,8 +413,11 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
             att::CompositionReader reader("standard input");
             char *line;
             std::size_t length;
-            while (ReadLine(in, &line, &length)) {
+            bool too_long;
+            while (ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long)) {
                 ++*lines_read;
+                if (too_long)
+                    throw att::Error(att::LongLine("standard input", *lines_read));
                 if (!reader.AddLine(std::string_view(line, length)))
                     break;
             }
@@ -466,80 +437,81 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
     }
 }
 
-// The columns asked for, or the default for what is known; refuses columns that need a density or
-// a thickness not given.
-std::vector<Column> ChooseColumns(const att::Material &material, const Settings &s)
+// The columns asked for, or the default for what is known; and what becomes of a value no table
+// has at an energy: an empty field among the default columns, an error when asked for by name.
+std::vector<att::Quantity> ChooseColumns(const att::Material &material, const Settings &s,
+                                         att::Absent *absent)
 {
-    std::vector<Column> columns;
+    std::vector<att::Quantity> columns;
+    *absent = att::Absent::kError;
     if (s.columns) {
-        columns = ParseColumns(*s.columns);
-    } else {
-        columns = {Column::kEnergy, Column::kMuRho, Column::kMuEnRho};
-        if (material.density())
-            columns.insert(columns.end(), {Column::kMu, Column::kMuEn});
-        if (s.thickness)
-            columns.push_back(Column::kTransmission);
-    }
-    for (Column c : columns) {
-        if (kColumns[static_cast<int>(c)].needs_density && !material.density()) {
-            try {
-                material.RequireDensity();
-            } catch (const att::Error &error) {
-                Refuse(error);
-            }
+        try {
+            columns = att::ParseQuantities(*s.columns);
+        } catch (const att::Error &error) {
+            Usage(std::string(error.what()) + " (option -o)");
         }
-        if (c == Column::kTransmission && !s.thickness)
-            Usage("the transmission needs a thickness: give it with -x T");
+        if (s.conditions.thickness &&
+            std::none_of(columns.begin(), columns.end(),
+                         [](att::Quantity q) { return att::Describe(q).needs_thickness; })) {
+            std::string users;
+            for (const att::QuantityInfo &q : att::Quantities())
+                if (q.needs_thickness)
+                    users += std::string(users.empty() ? "" : ", ") + q.name;
+            Usage("-x gives a thickness to " + users + ", and -o asks for none of them");
+        }
+    } else {
+        columns = {att::Quantity::kEnergy, att::Quantity::kMuRho, att::Quantity::kMuEnRho};
+        if (material.density())
+            columns.insert(columns.end(), {att::Quantity::kMu, att::Quantity::kMuEn});
+        if (s.conditions.thickness)
+            columns.push_back(att::Quantity::kTransmission);
+        *absent = att::Absent::kEmpty;
     }
     return columns;
 }
 
-// The energies of the command line or of the grid, keV, each checked; none when they come from
-// standard input.
-std::vector<double> Energies(int argc, char **argv, const Settings &s)
+void CheckEnergy(double energy, const Settings &s, const std::string &where)
 {
-    if (s.grid && optind < argc)
-        Usage("give energies or a grid (-g), not both");
-    if (s.edges && !s.grid)
-        Usage("-e lists the edges inside a grid: give -g FROM:TO:N");
+    try {
+        att::CheckEnergy(energy, s.conditions.lookup);
+    } catch (const att::Error &error) {
+        Refuse(error, where);
+    }
+}
+
+// The energies of the command line, keV, each checked before any is used.
+std::vector<double> ArgumentEnergies(int argc, char **argv, const Settings &s)
+{
     std::vector<double> energies;
     for (int i = optind; i < argc; ++i) {
+        const std::string where = att::Quoted(argv[i]) + ": ";
         try {
             energies.push_back(att::ParseEnergy(argv[i], s.unit));
-            att::CheckEnergy(energies.back(), s.lookup.extrapolate);
         } catch (const att::Error &error) {
-            Refuse(error, std::string("\"") + argv[i] + "\": ");
+            Refuse(error, where);
         }
-    }
-    if (s.grid) {
-        energies = Grid(*s.grid, s.unit);
-        for (double e : {energies.front(), energies.back()}) {
-            try {
-                att::CheckEnergy(e, s.lookup.extrapolate);
-            } catch (const att::Error &error) {
-                Refuse(error, "grid \"" + *s.grid + "\": ");
-            }
-        }
+        CheckEnergy(energies.back(), s, where);
     }
     return energies;
 }
 
 // A grid with the edges of the material inside it, each edge energy once as two rows (below, then
 // above); a grid energy on an edge is left to them.
-void EdgeGridRows(const Table &table, const std::vector<double> &energies, const att::Material &material)
+void EdgeGridRows(Table &table, const Grid &grid, const att::Material &material)
 {
-    const double low = std::min(energies.front(), energies.back());
-    const double high = std::max(energies.front(), energies.back());
+    const double low = std::min(grid.front(), grid.back());
+    const double high = std::max(grid.front(), grid.back());
     std::vector<double> edges;
     for (const att::Edge &edge : material.Edges())
         if (edge.energy >= low && edge.energy <= high &&
             std::find(edges.begin(), edges.end(), edge.energy) == edges.end())
             edges.push_back(edge.energy);
-    const bool rising = energies.front() <= energies.back();
+    const bool rising = grid.front() <= grid.back();
     if (!rising)
         std::reverse(edges.begin(), edges.end());
     std::size_t next = 0;
-    for (double e : energies) {
+    for (long i = 0; i < grid.size(); ++i) {
+        const double e = grid[i];
         bool on_edge = false;
         while (next < edges.size() && (rising ? edges[next] <= e : edges[next] >= e)) {
             table.Row(edges[next], att::EdgeSide::kBelow);
@@ -578,22 +550,44 @@ int main(int argc, char **argv)
         CloseInput(&standard_input);
         return 0;
     }
-    const Table table(material, s, ChooseColumns(material, s));
-    const std::vector<double> energies = Energies(argc, argv, s);
+    att::Absent absent;
+    std::vector<att::Quantity> columns = ChooseColumns(material, s, &absent);
+    std::optional<Table> table;
+    try {
+        table.emplace(material, s, std::move(columns), absent);
+    } catch (const att::Error &error) {
+        if (error.kind() == att::ErrorKind::kInput)
+            Usage(error.what());  // a column that the model does not give
+        Refuse(error);
+    }
+    if (s.grid && optind < argc)
+        Usage("give energies or a grid (-g), not both");
+    if (s.edges && !s.grid)
+        Usage("-e lists the edges inside a grid: give -g FROM:TO:N");
+    std::optional<Grid> grid;
+    if (s.grid) {
+        grid.emplace(*s.grid, s.unit);
+        for (double e : {grid->front(), grid->back()})
+            CheckEnergy(e, s, "grid " + att::Quoted(*s.grid) + ": ");
+    }
+    const std::vector<double> energies = ArgumentEnergies(argc, argv, s);
 
     if (s.header)
-        table.Header();
+        table->Header();
     try {
-        if (s.grid && s.edges) {
-            EdgeGridRows(table, energies, material);
+        if (grid && s.edges) {
+            EdgeGridRows(*table, *grid, material);
+        } else if (grid) {
+            for (long i = 0; i < grid->size(); ++i)
+                table->Row((*grid)[i], att::EdgeSide::kAbove);
         } else if (!energies.empty()) {
             for (double e : energies)
-                table.Row(e, att::EdgeSide::kAbove);
+                table->Row(e, att::EdgeSide::kAbove);
         } else {
-            StandardInputRows(&standard_input, lines_read, table, s);
+            StandardInputRows(&standard_input, lines_read, *table, s);
         }
     } catch (const att::Error &error) {
-        Refuse(error);  // an extrapolation past the doubles
+        Refuse(error);  // a value beyond the doubles, or none where one was asked for by name
     }
     FlushResults();
     CloseInput(&standard_input);

@@ -29,6 +29,11 @@ const char kHelp[] =
     "Photon energies (keV) are read from standard input; for each, one line \"energy<TAB>mu\" is\n"
     "written with six decimals. See attmix(1).\n";
 
+// The longest line of a composition held. A density line may be longer: its number is read from
+// its start and the rest passed unread, as before. A longer component line is more than a
+// component needs, refused as memory that will not be spent.
+const std::size_t kLongestLine = 1 << 20;
+
 // One compound of the mixture.
 struct Component {
     double weight;    // its relative weight (mass share), as read
@@ -105,21 +110,29 @@ int main(int argc, char **argv)
 
     char *line;
     std::size_t length;
+    bool too_long;
     double density;
-    if (!ReadLine(&source, &line, &length) || std::sscanf(line, "%lf", &density) != 1 ||
-        !(density > 0) || !std::isfinite(density))
+    if (!ReadLineAtMost(&source, kLongestLine, &line, &length, &too_long) ||
+        std::sscanf(line, "%lf", &density) != 1 || !(density > 0) || !std::isfinite(density))
         Fail("bad density.\n");
+    if (too_long)
+        SkipLine(&source);
 
     // Component lines, up to the first line that does not start with a non-negative number.
     Component *first = nullptr;
     Component **last = &first;
     double total = 0;  // the sum of the weights: each component's share is its weight / total
     bool finite = true;
-    while (ReadLine(&source, &line, &length)) {
+    while (ReadLineAtMost(&source, kLongestLine, &line, &length, &too_long)) {
         double weight;
         int used = 0;
-        if (std::sscanf(line, "%lf%n", &weight, &used) != 1 || weight < 0)
+        if (std::sscanf(line, "%lf%n", &weight, &used) != 1 || weight < 0) {
+            if (too_long)
+                SkipLine(&source);  // the line that ends the list is consumed whole
             break;
+        }
+        if (too_long)
+            Fail("memory allocation error.\n");
         Component *component = NewComponent(weight, line + used);
         if (component == nullptr)
             Fail("missing chemical formula.\n");

@@ -41,7 +41,7 @@ struct ElementData {
     double mean_excitation;    // I, eV
     double density;            // g/cm3 of the elemental medium (gases at 20 C, 1 atm)
     const double *log_energy;  // ln E (keV) of each point of AtomicTable[Z - 1]
-    const double *log_muen;    // ln mu_en/rho (cm2/g) of each point
+    const double *muen;        // mu_en/rho (cm2/g) at each point, as tabulated
     int first_edge;            // its absorption edges: kEdgeData[first_edge] onwards,
     int edges;                 // highest energy first
 };

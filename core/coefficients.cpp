@@ -1,25 +1,43 @@
-// Coefficients of one element at an energy: interval search, the two interpolation rules, the
-// edge convention and the range of the tables.
+// Coefficients of one element at an energy: interval search, the three interpolation models, the
+// edge convention and the ranges of the tables.
 
 #include <att/coefficients.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
-#include "atomic_table.h"
 #include <att/element.h>
 #include <att/error.h>
-#include "interpolation.h"
+
+#include "atomic_table.h"
 #include "coefficients_internal.h"
+#include "curves.h"
+#include "interpolation.h"
+#include "monotone_cubic.h"
+#include "text.h"
 
 namespace att {
 
 Interpolation ParseInterpolation(std::string_view name)
 {
+    if (name == "partials")
+        return Interpolation::kPartials;
     if (name == "loglog")
         return Interpolation::kLogLog;
     if (name == "linear")
         return Interpolation::kLinear;
-    throw Error("unknown interpolation \"" + std::string(name) + "\": loglog or linear");
+    throw Error("unknown interpolation " + Quoted(name) + ": partials, loglog or linear");
+}
+
+const char *InterpolationName(Interpolation interpolation)
+{
+    switch (interpolation) {
+    case Interpolation::kPartials: return "partials";
+    case Interpolation::kLogLog: return "loglog";
+    case Interpolation::kLinear: return "linear";
+    }
+    return "";
 }
 
 EdgeSide ParseEdgeSide(std::string_view name)
@@ -28,39 +46,139 @@ EdgeSide ParseEdgeSide(std::string_view name)
         return EdgeSide::kAbove;
     if (name == "below")
         return EdgeSide::kBelow;
-    throw Error("unknown side of an edge \"" + std::string(name) + "\": above or below");
+    throw Error("unknown side of an edge " + Quoted(name) + ": above or below");
 }
 
-const char *InterpolationName(Interpolation interpolation)
+double MaxEnergy(Interpolation interpolation)
 {
-    return interpolation == Interpolation::kLogLog ? "loglog" : "linear";
+    return interpolation == Interpolation::kPartials ? kMaxInteractionEnergy : kMaxTable3Energy;
 }
 
-void CheckEnergy(double energy, bool extrapolate)
+void CheckEnergy(double energy, const Lookup &lookup)
 {
     if (!(energy > 0) || !std::isfinite(energy))
         throw Error("bad energy " + NumberText(energy) + " keV: a photon energy is a positive number");
-    if (!extrapolate && (energy < kMinEnergy || energy > kMaxEnergy))
-        throw Error("energy " + NumberText(energy) + " keV is outside the tables (1 keV to 20 MeV)",
+    if (!lookup.extrapolate && (energy < kMinEnergy || energy > MaxEnergy(lookup.interpolation)))
+        throw Error("energy " + NumberText(energy) + " keV is outside the tables (1 keV to " +
+                        (lookup.interpolation == Interpolation::kPartials ? "100 GeV)" : "20 MeV)"),
                     ErrorKind::kEnergyOutOfRange);
 }
 
-double LogCoefficient(int z, Quantity quantity, double energy, double log_energy,
-                      const Lookup &lookup)
+double Interactions::Of(Coefficient c) const
+{
+    switch (c) {
+    case Coefficient::kCoherent: return coherent;
+    case Coefficient::kIncoherent: return incoherent;
+    case Coefficient::kPhotoelectric: return photoelectric;
+    case Coefficient::kPairNuclear: return pair_nuclear;
+    case Coefficient::kPairElectron: return pair_electron;
+    case Coefficient::kMuRhoNoCoherent: return WithoutCoherent();
+    case Coefficient::kMuRho: return Total();
+    case Coefficient::kMuEnRho: break;
+    }
+    throw Error("mu_en/rho is not an interaction");
+}
+
+void CheckModelHas(Coefficient coefficient, const Lookup &lookup)
+{
+    if (IsInteraction(coefficient) && lookup.interpolation != Interpolation::kPartials)
+        throw Error(std::string("the interactions come from the partials model only; the ") +
+                    InterpolationName(lookup.interpolation) + " model has the total mu/rho alone");
+}
+
+void CheckMuEnEnergy(double energy)
+{
+    if (energy > kMaxTable3Energy)
+        throw Error("mu_en/rho is tabulated up to 20 MeV only: none at " + NumberText(energy) + " keV",
+                    ErrorKind::kBeyondData);
+}
+
+// The interval (lo, lo + 1) of an element's Table 3 points that serves the energy.
+int Table3Interval(int z, double energy, EdgeSide side)
 {
     const AtomicEntry &entry = AtomicTable[z - 1];
-    const ElementData &data = kElementData[z - 1];
-    const double(*point)[2] = entry.point;
-    const int lo = lookup.side == EdgeSide::kAbove
-                       ? IntervalAbove(point, entry.npoint, kIntervalIndex[z - 1], energy)
-                       : IntervalBelow(point, entry.npoint, energy);
-    const int hi = lo + 1;
-    const double y0 = quantity == Quantity::kMuRho ? point[lo][1] : data.log_muen[lo];
-    const double y1 = quantity == Quantity::kMuRho ? point[hi][1] : data.log_muen[hi];
+    return side == EdgeSide::kAbove ? IntervalAbove(entry.point, entry.npoint, kIntervalIndex[z - 1], energy)
+                                    : IntervalBelow(entry.point, entry.npoint, energy);
+}
+
+double LogMuRhoTable3(int z, double energy, double log_energy, const Lookup &lookup)
+{
+    const double(*point)[2] = AtomicTable[z - 1].point;
+    const int lo = Table3Interval(z, energy, lookup.side), hi = lo + 1;
     if (lookup.interpolation == Interpolation::kLinear)
-        return LinearInEnergy(point[lo][0], y0, point[hi][0], y1, energy);
+        return LinearInEnergy(point[lo][0], point[lo][1], point[hi][0], point[hi][1], energy);
+    const double *l = kElementData[z - 1].log_energy;
+    return point[lo][1] + (point[hi][1] - point[lo][1]) * ((log_energy - l[lo]) / (l[hi] - l[lo]));
+}
+
+double MuEnTable3(int z, double energy, double log_energy, const Lookup &lookup)
+{
+    const double(*point)[2] = AtomicTable[z - 1].point;
+    const ElementData &data = kElementData[z - 1];
+    const int lo = Table3Interval(z, energy, lookup.side), hi = lo + 1;
+    // At a table energy, the table's own number.
+    if (energy == point[lo][0])
+        return data.muen[lo];
+    if (energy == point[hi][0])
+        return data.muen[hi];
+    const MuEnCurve &curve = Curves(z).muen;
+    const double y0 = curve.ln_value[lo], y1 = curve.ln_value[hi];
     const double l0 = data.log_energy[lo], l1 = data.log_energy[hi];
-    return y0 + (y1 - y0) * ((log_energy - l0) / (l1 - l0));
+    double y;
+    if (lookup.interpolation == Interpolation::kLinear)
+        y = LinearInEnergy(point[lo][0], y0, point[hi][0], y1, energy);
+    else if (lookup.interpolation == Interpolation::kPartials && energy > point[lo][0] && energy < point[hi][0])
+        y = Hermite(l0, l1, y0, y1, curve.slope[lo], curve.slope[hi], log_energy);
+    else
+        y = y0 + (y1 - y0) * ((log_energy - l0) / (l1 - l0));  // log-log, or beyond the table
+    return std::exp(y);
+}
+
+void ElementInteractions(int z, double energy, double log_energy, const Lookup &lookup,
+                         double out[kInteractions])
+{
+    const InteractionCurves &c = Curves(z).interactions;
+    const double *x = c.energy;
+    // The interval (lo, hi): above an edge energy, the one that begins at it; below, the one that
+    // ends at it. Beyond the table, the end interval.
+    const int lo = lookup.side == EdgeSide::kAbove
+                       ? static_cast<int>(std::upper_bound(x + 1, x + c.n - 1, energy) - x) - 1
+                       : static_cast<int>(std::lower_bound(x + 1, x + c.n - 1, energy) - x) - 1;
+    const int hi = lo + 1;
+    if (energy == x[lo] || energy == x[hi]) {
+        std::copy(c.value[energy == x[lo] ? lo : hi], c.value[energy == x[lo] ? lo : hi] + kInteractions, out);
+        return;
+    }
+    const bool inside = energy > x[lo] && energy < x[hi];
+    const double l0 = c.ln_energy[lo], l1 = c.ln_energy[hi];
+    for (int column = 0; column < kInteractions; ++column) {
+        const double y0 = c.ln_value[lo][column], y1 = c.ln_value[hi][column];
+        const bool pair = column >= kPairNuclearColumn;
+        const int first = pair ? c.first_pair[column - kPairNuclearColumn] : 0;
+        if (hi < first) {
+            out[column] = 0;  // at or below the threshold of pair production
+            continue;
+        }
+        const double threshold = pair ? c.threshold[column - kPairNuclearColumn] : 0;
+        if (pair && hi == first) {
+            // From the threshold to the first value, the shape of the cross section near threshold.
+            out[column] = c.value[hi][column] * PairShape(threshold, energy) / PairShape(threshold, x[hi]);
+            continue;
+        }
+        const double y = inside ? Hermite(l0, l1, y0, y1, c.slope[lo][column], c.slope[hi][column], log_energy)
+                                : y0 + (y1 - y0) * ((log_energy - l0) / (l1 - l0));
+        double value = std::exp(y);
+        if (pair) {
+            value *= PairShape(threshold, energy);
+            if (inside) {
+                // The quotient's cubic stays between its ends; the product with a rising shape
+                // might not, by parts in a million where the cross section is flat: held to them.
+                const double v0 = c.value[lo][column], v1 = c.value[hi][column];
+                value = std::clamp(value, std::min(v0, v1), std::max(v0, v1));
+            }
+        }
+        out[column] = value;
+    }
 }
 
 double FiniteCoefficient(double value, double energy)
@@ -71,13 +189,22 @@ double FiniteCoefficient(double value, double energy)
     return value;
 }
 
-double ElementCoefficient(int z, Quantity quantity, double energy, const Lookup &lookup)
+double ElementCoefficient(int z, Coefficient coefficient, double energy, const Lookup &lookup)
 {
     ElementByZ(z);
-    CheckEnergy(energy, lookup.extrapolate);
+    CheckEnergy(energy, lookup);
+    CheckModelHas(coefficient, lookup);
     const double log_energy = std::log(energy);
-    return FiniteCoefficient(std::exp(LogCoefficient(z, quantity, energy, log_energy, lookup)),
-                             energy);
+    if (coefficient == Coefficient::kMuEnRho) {
+        CheckMuEnEnergy(energy);
+        return FiniteCoefficient(MuEnTable3(z, energy, log_energy, lookup), energy);
+    }
+    if (lookup.interpolation != Interpolation::kPartials)
+        return FiniteCoefficient(std::exp(LogMuRhoTable3(z, energy, log_energy, lookup)), energy);
+    double parts[kInteractions];
+    ElementInteractions(z, energy, log_energy, lookup, parts);
+    const Interactions i{parts[0], parts[1], parts[2], parts[3], parts[4]};
+    return FiniteCoefficient(i.Of(coefficient), energy);
 }
 
 }  // namespace att

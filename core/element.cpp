@@ -6,7 +6,6 @@
 #include <string>
 
 #include "atomic_table.h"
-#include <att/coefficients.h>
 #include <att/error.h>
 #include "text.h"
 
@@ -61,6 +60,13 @@ const Element *FindElement(std::string_view text)
         if (SameIgnoringCase(text, other.name))
             return &kElementList[other.z - 1];
     return nullptr;
+}
+
+const Element &ElementNamed(std::string_view text)
+{
+    if (const Element *element = FindElement(text))
+        return *element;
+    throw Error("unknown element " + Quoted(text) + ": a symbol (Pb) or a name (lead)");
 }
 
 std::vector<Edge> ElementEdges(int z)

@@ -247,15 +247,6 @@ void Material::SetDensity(double density)
     density_ = density;
 }
 
-double Material::RequireDensity() const
-{
-    if (!density_)
-        throw Error("no density known for " + Quoted(name_) +
-                        ": mu, mu_en, transmission and layers need one (g/cm3)",
-                    ErrorKind::kNoDensity);
-    return *density_;
-}
-
 std::vector<std::pair<int, double>> Material::MassFractions() const
 {
     std::vector<std::pair<int, double>> fractions;
@@ -273,18 +264,45 @@ double Material::ZOverA() const
     return sum;
 }
 
-double Material::Coefficient(Quantity quantity, double energy, const Lookup &lookup) const
+double Material::MassCoefficient(Coefficient coefficient, double energy, const Lookup &lookup) const
 {
-    CheckEnergy(energy, lookup.extrapolate);
+    CheckEnergy(energy, lookup);
+    CheckModelHas(coefficient, lookup);
+    if (coefficient == Coefficient::kMuEnRho)
+        CheckMuEnEnergy(energy);
+    if (lookup.interpolation == Interpolation::kPartials && coefficient != Coefficient::kMuEnRho)
+        return InteractionsAt(energy, lookup).Of(coefficient);
     const double log_energy =
-        lookup.interpolation == Interpolation::kLogLog ? std::log(energy) : 0.0;
+        lookup.interpolation != Interpolation::kLinear ? std::log(energy) : 0.0;
     const Constituent *c = constituents_.data();
-    const double value = MassWeightedMean(
-        static_cast<int>(constituents_.size()), total_, [c](int i) { return c[i].mass; },
-        [&](int i) {
-            return std::exp(LogCoefficient(c[i].z, quantity, energy, log_energy, lookup));
-        });
+    const int n = static_cast<int>(constituents_.size());
+    const auto mass = [c](int i) { return c[i].mass; };
+    const double value =
+        coefficient == Coefficient::kMuEnRho
+            ? MassWeightedMean(n, total_, mass,
+                               [&](int i) { return MuEnTable3(c[i].z, energy, log_energy, lookup); })
+            : MassWeightedMean(n, total_, mass, [&](int i) {
+                  return std::exp(LogMuRhoTable3(c[i].z, energy, log_energy, lookup));
+              });
     return FiniteCoefficient(value, energy);
+}
+
+Interactions Material::InteractionsAt(double energy, const Lookup &lookup) const
+{
+    CheckEnergy(energy, lookup);
+    CheckModelHas(Coefficient::kCoherent, lookup);
+    const double log_energy = std::log(energy);
+    double sum[kInteractions] = {0, 0, 0, 0, 0};
+    for (const Constituent &c : constituents_) {
+        double parts[kInteractions];
+        ElementInteractions(c.z, energy, log_energy, lookup, parts);
+        const double fraction = c.mass / total_;
+        for (int k = 0; k < kInteractions; ++k)
+            sum[k] += fraction * parts[k];
+    }
+    Interactions i{sum[0], sum[1], sum[2], sum[3], sum[4]};
+    FiniteCoefficient(i.Total(), energy);
+    return i;
 }
 
 std::vector<Edge> Material::Edges() const

@@ -15,10 +15,27 @@ int Column(std::string_view text, std::size_t offset)
 std::size_t CharacterLength(std::string_view text, std::size_t i)
 {
     const unsigned char c = text[i];
-    const std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    // The lead byte gives the length and the range of the second byte that keeps the character
+    // well-formed: no overlong forms, no surrogates (U+D800..U+DFFF), nothing beyond U+10FFFF.
+    std::size_t length = 1;
+    unsigned char low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
     if (length == 1 || i + length > text.size())
         return 1;
-    for (std::size_t k = 1; k < length; ++k)
+    const unsigned char second = text[i + 1];
+    if (second < low || second > high)
+        return 1;
+    for (std::size_t k = 2; k < length; ++k)
         if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
             return 1;
     return length;
@@ -26,8 +43,14 @@ std::size_t CharacterLength(std::string_view text, std::size_t i)
 
 std::string Quoted(std::string_view text)
 {
+    // Enough of a text to see what it is; more would only bury the message.
+    constexpr std::size_t kLongest = 100;
     std::string quoted = "\"";
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (quoted.size() > kLongest) {
+            quoted += "\xE2\x80\xA6";  // …
+            break;
+        }
         const unsigned char c = text[i];
         // A well-formed multi-byte UTF-8 character passes whole.
         const std::size_t length = CharacterLength(text, i);

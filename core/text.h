@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <att/error.h>
+
 namespace att {
 
 // A mistake found at a place in a text, before it is put into words for the whole text (a
@@ -19,9 +21,6 @@ struct TextError {
 
 // The column, counted in characters from 1, of a byte offset in UTF-8 text.
 int Column(std::string_view text, std::size_t offset);
-
-// The text in double quotes, with control characters and bytes that are not UTF-8 written \xNN.
-std::string Quoted(std::string_view text);
 
 // "bad KIND "TEXT": WHAT at column C".
 std::string DescribeTextError(const char *kind, std::string_view text, const TextError &error);

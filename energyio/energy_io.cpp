@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include <att/number.h>
@@ -327,12 +328,28 @@ std::size_t ScanNumber(char *first, char *last, double *value)
 
 bool ReadLine(Input *in, char **line, std::size_t *length)
 {
+    bool too_long;
+    return ReadLineAtMost(in, SIZE_MAX - 1, line, length, &too_long);
+}
+
+bool ReadLineAtMost(Input *in, std::size_t limit, char **line, std::size_t *length, bool *too_long)
+{
+    // A newline among the first limit + 1 bytes ends a line short enough.
     std::size_t stop = in->start;
+    *too_long = false;
     for (;;) {
+        const std::size_t window = in->end - in->start <= limit ? in->end - in->start : limit + 1;
         char *newline = static_cast<char *>(
-            std::memchr(in->buffer + stop, '\n', in->end - stop));
+            std::memchr(in->buffer + stop, '\n', in->start + window - stop));
         if (newline != nullptr) {
             stop = newline - in->buffer;
+            break;
+        }
+        if (window > limit) {
+            // Too long: its first `limit` bytes, terminated over the byte after them, which
+            // belongs to the rest of the line and is passed with it.
+            stop = in->start + limit;
+            *too_long = true;
             break;
         }
         const std::size_t offset = in->end - in->start;
@@ -348,6 +365,47 @@ bool ReadLine(Input *in, char **line, std::size_t *length)
     *length = stop - in->start;
     in->start = stop < in->end ? stop + 1 : stop;
     in->buffer[stop] = '\0';
+    return true;
+}
+
+bool SkipLine(Input *in)
+{
+    for (;;) {
+        const char *newline =
+            static_cast<const char *>(std::memchr(in->buffer + in->start, '\n', in->end - in->start));
+        if (newline != nullptr) {
+            in->start = newline - in->buffer + 1;
+            return true;
+        }
+        in->start = in->end;
+        if (!Refill(in))
+            return false;
+    }
+}
+
+bool ReadWord(Input *in, std::size_t limit, char **word, std::size_t *length, int *newlines,
+              bool *too_long)
+{
+    for (;;) {
+        while (in->start < in->end && IsNumberSpace(in->buffer[in->start]))
+            *newlines += in->buffer[in->start++] == '\n';
+        if (in->start < in->end)
+            break;
+        if (!Refill(in))
+            return false;
+    }
+    std::size_t n = 0;
+    for (;;) {
+        while (in->start + n < in->end && n < limit && !IsNumberSpace(in->buffer[in->start + n]))
+            ++n;
+        if (in->start + n < in->end || n == limit || !Refill(in))
+            break;
+    }
+    *too_long = n == limit && (in->start + n < in->end ? !IsNumberSpace(in->buffer[in->start + n])
+                                                       : Refill(in) && !IsNumberSpace(in->buffer[in->start + n]));
+    *word = in->buffer + in->start;
+    *length = n;
+    in->start += n;
     return true;
 }
 

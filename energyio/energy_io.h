@@ -37,6 +37,22 @@ std::size_t ScanNumber(char *first, char *last, double *value);
 // at the end of the input.
 bool ReadLine(Input *in, char **line, std::size_t *length);
 
+// The same for a line of at most `limit` bytes: a longer line gives its first `limit` bytes, the
+// rest of it unread, and sets *too_long (SkipLine then passes the rest). At most limit + 1 bytes
+// are held, whatever the line.
+bool ReadLineAtMost(Input *in, std::size_t limit, char **line, std::size_t *length, bool *too_long);
+
+// Passes the rest of the current line and its "\n", holding no more than a block of it. Returns
+// false at the end of the input.
+bool SkipLine(Input *in);
+
+// Skips white space, counting the line ends passed in *newlines, and gives the next word (bytes up
+// to white space, not terminated), valid until the next read. A word longer than `limit` bytes
+// gives its first `limit` bytes and sets *too_long, the rest unread. Returns false at the end of
+// the input.
+bool ReadWord(Input *in, std::size_t limit, char **word, std::size_t *length, int *newlines,
+              bool *too_long);
+
 // Writes "energy\tmu\n" with six decimals each to standard output: at once when that is a
 // terminal, otherwise when the buffer fills or at FlushResults.
 void WriteResult(double energy, double mu);

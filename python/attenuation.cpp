@@ -1,4 +1,4 @@
-// The Python module attenuation: the core's materials and coefficients over NumPy arrays. Only
+// The Python module attenuation: the core's materials and quantities over NumPy arrays. Only
 // argument conversion lives here; every value, rule and message is the core's.
 
 #include <pybind11/numpy.h>
@@ -15,6 +15,7 @@
 #include <att/element.h>
 #include <att/error.h>
 #include <att/material.h>
+#include <att/quantity.h>
 
 namespace py = pybind11;
 
@@ -31,92 +32,131 @@ namespace {
     throw py::value_error(message);
 }
 
-// What is computed of each energy.
-enum class Quantity { kMuRho, kMuEnRho, kMu, kMuEn, kTransmission, kHvl, kTvl, kMfp };
-
-struct Request {
-    Quantity quantity;
-    att::Lookup lookup;
-    double density = 0;
-    double thickness = 0;  // cm
-};
-
-double Evaluate(const att::Material &material, const Request &r, double energy)
-{
-    if (r.quantity == Quantity::kMuEnRho || r.quantity == Quantity::kMuEn) {
-        const double muen_rho = material.MuEnRho(energy, r.lookup);
-        return r.quantity == Quantity::kMuEn ? r.density * muen_rho : muen_rho;
-    }
-    const double mu_rho = material.MuRho(energy, r.lookup);
-    const double mu = r.density * mu_rho;
-    switch (r.quantity) {
-    case Quantity::kMuRho: return mu_rho;
-    case Quantity::kMu: return mu;
-    case Quantity::kTransmission: return att::Transmission(mu, r.thickness);
-    case Quantity::kHvl: return att::HalfValueLayer(mu);
-    case Quantity::kTvl: return att::TenthValueLayer(mu);
-    case Quantity::kMfp: return att::MeanFreePath(mu);
-    default: return 0;
-    }
-}
-
-// A Python number (checked first: it needs no NumPy), or a NumPy scalar.
-bool IsPythonNumber(const py::handle &energy)
-{
-    return py::isinstance<py::float_>(energy) || py::isinstance<py::int_>(energy);
-}
-
-bool IsNumpyScalar(const py::handle &energy)
-{
-    return !py::isinstance<py::array>(energy) && py::hasattr(energy, "dtype") &&
-           py::hasattr(energy, "ndim") && energy.attr("ndim").cast<int>() == 0;
-}
-
-// The quantity at each energy: a float for a scalar, an array of the energies' shape otherwise.
-// The loop runs without the interpreter's lock; the first energy that fails raises ValueError.
-py::object Compute(const att::Material &material, Request r, const py::object &energy,
-                   const std::string &interp, bool extrapolate, const std::string &side)
+// A call into the core, its errors raised as ValueError.
+template <typename Call>
+auto Core(Call call) -> decltype(call())
 {
     try {
-        r.lookup.interpolation = att::ParseInterpolation(interp);
-        r.lookup.extrapolate = extrapolate;
-        r.lookup.side = att::ParseEdgeSide(side);
-        if (r.quantity != Quantity::kMuRho && r.quantity != Quantity::kMuEnRho)
-            r.density = material.RequireDensity();
+        return call();
     } catch (const att::Error &error) {
         Raise(error);
     }
-    const auto scalar = [&] {
-        try {
-            return py::float_(Evaluate(material, r, energy.cast<double>()));
-        } catch (const att::Error &error) {
-            Raise(error);
-        }
-    };
-    if (IsPythonNumber(energy))
-        return scalar();
+}
+
+// Energies or thicknesses as the caller gave them: a number, or an array of real numbers.
+struct Numbers {
+    bool scalar = false;
+    double value = 0;
+    py::array_t<double, py::array::c_style | py::array::forcecast> array;
+};
+
+bool IsPythonNumber(const py::handle &x)
+{
+    return py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x);
+}
+
+bool IsNumpyScalar(const py::handle &x)
+{
+    return !py::isinstance<py::array>(x) && py::hasattr(x, "dtype") && py::hasattr(x, "ndim") &&
+           x.attr("ndim").cast<int>() == 0;
+}
+
+// A Python or NumPy number as a double; an integer beyond the doubles is a ValueError.
+double AsDouble(const py::handle &x, const char *what)
+{
+    const double value = PyFloat_AsDouble(x.ptr());
+    if (value == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        std::string text = py::repr(x);
+        throw py::value_error(std::string("bad ") + what + " " + att::Quoted(text) +
+                              ": beyond the range of numbers");
+    }
+    return value;
+}
+
+Numbers ToNumbers(const py::object &x, const char *what, const char *whats, const char *unit)
+{
+    Numbers n;
+    if (IsPythonNumber(x)) {
+        n.scalar = true;
+        n.value = AsDouble(x, what);
+        return n;
+    }
     // Converted to an array once; a float64 array in C order is taken as it is.
-    const py::array given = py::array::ensure(energy);
-    if (given && (given.dtype().kind() == 'c' || given.dtype().kind() == 'U' ||
-                  given.dtype().kind() == 'S' || given.dtype().kind() == 'O'))
-        throw py::type_error("energies are real numbers (keV), not " +
-                             std::string(py::str(given.dtype())));
-    if (IsNumpyScalar(energy))
-        return scalar();
-    const auto energies =
-        py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(given ? given : energy);
-    if (!energies)
-        throw py::type_error("energies are a number or an array of numbers (keV)");
-    py::array_t<double> result(std::vector<py::ssize_t>(energies.shape(), energies.shape() + energies.ndim()));
-    const double *in = energies.data();
+    const py::array given = py::array::ensure(x);
+    if (given) {
+        const char kind = given.dtype().kind();
+        if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
+            throw py::type_error(std::string(whats) + " are real numbers (" + unit + "), not " +
+                                 std::string(py::str(given.dtype())));
+    }
+    if (IsNumpyScalar(x)) {
+        n.scalar = true;
+        n.value = AsDouble(x, what);
+        return n;
+    }
+    n.array = decltype(n.array)::ensure(given ? given : x);
+    if (!n.array)
+        throw py::type_error(std::string(whats) + " are a number or an array of numbers (" + unit + ")");
+    return n;
+}
+
+// Lookup conditions from the keyword arguments.
+att::Conditions MakeConditions(const std::string &interp, bool extrapolate)
+{
+    att::Conditions c;
+    c.lookup.interpolation = Core([&] { return att::ParseInterpolation(interp); });
+    c.lookup.extrapolate = extrapolate;
+    return c;
+}
+
+// One quantity at each energy: a float for a number, an array of the energies' shape otherwise.
+// `thickness` (cm) is broadcast against the energies when given. The loop runs without the
+// interpreter's lock; the first value that fails raises ValueError.
+py::object Compute(const att::Material &material, att::Quantity quantity, att::Conditions conditions,
+                   const py::object &energy, const std::string &side, const py::object *thickness = nullptr)
+{
+    const att::EdgeSide edge_side = Core([&] { return att::ParseEdgeSide(side); });
+    if (thickness != nullptr)
+        conditions.thickness = 0.0;  // each value's own is set below
+    att::Evaluator evaluator = Core([&] { return att::Evaluator(material, {quantity}, conditions); });
+    Numbers energies = ToNumbers(energy, "energy", "energies", "keV");
+    Numbers thicknesses;
+    if (thickness != nullptr)
+        thicknesses = ToNumbers(*thickness, "thickness", "thicknesses", "cm");
+    if (energies.scalar && (thickness == nullptr || thicknesses.scalar)) {
+        return Core([&] {
+            if (thickness != nullptr)
+                evaluator.SetThickness(thicknesses.value);
+            return py::float_(evaluator.Value(energies.value, edge_side));
+        });
+    }
+    // Energies against thicknesses as NumPy broadcasts them.
+    const py::module_ numpy = py::module_::import("numpy");
+    py::array e = energies.scalar ? numpy.attr("asarray")(energies.value) : py::array(energies.array);
+    py::array x;
+    if (thickness != nullptr) {
+        x = thicknesses.scalar ? numpy.attr("asarray")(thicknesses.value) : py::array(thicknesses.array);
+        py::tuple both = numpy.attr("broadcast_arrays")(e, x);
+        e = both[0];
+        x = both[1];
+    }
+    using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+    const Doubles e_in = Doubles::ensure(e);
+    const Doubles x_in = thickness != nullptr ? Doubles::ensure(x) : Doubles();
+    Doubles result(std::vector<py::ssize_t>(e_in.shape(), e_in.shape() + e_in.ndim()));
+    const double *in = e_in.data();
+    const double *cm = thickness != nullptr ? x_in.data() : nullptr;
     double *out = result.mutable_data();
-    const py::ssize_t n = energies.size();
+    const py::ssize_t n = e_in.size();
     std::optional<att::Error> failure;
     {
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
             try {
-                out[i] = Evaluate(material, r, in[i]);
+                if (cm != nullptr)
+                    evaluator.SetThickness(cm[i]);
+                out[i] = evaluator.Value(in[i], edge_side);
             } catch (const att::Error &error) {
                 failure = error;
                 break;
@@ -128,59 +168,77 @@ py::object Compute(const att::Material &material, Request r, const py::object &e
     return std::move(result);
 }
 
-// A material from the core, given a density if one is asked for; the core's errors as ValueError.
-template <typename Make>
-att::Material WithDensity(Make make, std::optional<double> density)
+att::Material MakeMaterial(const std::string &text, std::optional<double> density)
 {
-    try {
-        att::Material material = make();
+    return Core([&] {
+        att::Material material = att::Resolve(text);
         if (density)
             material.SetDensity(*density);
         return material;
-    } catch (const att::Error &error) {
-        Raise(error);
-    }
-}
-
-att::Material MakeMaterial(const std::string &text, std::optional<double> density)
-{
-    return WithDensity([&] { return att::Resolve(text); }, density);
+    });
 }
 
 att::Material ReadFile(const std::string &path, std::optional<double> density)
 {
-    return WithDensity([&] { return att::ReadCompositionFile(path); }, density);
+    return Core([&] {
+        att::Material material = att::ReadCompositionFile(path);
+        if (density)
+            material.SetDensity(*density);
+        return material;
+    });
 }
 
-const char kEnergyDoc[] =
+const char kKeywords[] =
     "energy: photon energy in keV, a number, a list or an array of any shape and real dtype\n"
-    "interp: \"loglog\" (default) or \"linear\" (ln value linear in E, as attform)\n"
-    "extrapolate: allow energies outside 1 keV - 20 MeV (from the end interval)\n"
+    "interp: \"partials\" (default: each interaction interpolated by itself and summed, 1 keV to\n"
+    "        100 GeV), \"loglog\" (NIST's Table 3, to 20 MeV) or \"linear\" (ln value linear in E,\n"
+    "        as attform)\n"
+    "extrapolate: allow energies outside the tables (from the end interval in log-log)\n"
     "side: at an absorption edge energy, the value \"above\" the edge (default) or \"below\" it\n"
     "Returns a float for a number, otherwise a float64 array of the energies' shape.\n"
     "Raises ValueError for an energy that is not positive, or outside the tables unless\n"
     "extrapolate is true";
 
-std::string Doc(const std::string &what, bool needs_density = false)
+std::string Doc(const att::QuantityInfo &q, const std::string &signature)
 {
-    return what + "\n\n" + kEnergyDoc +
-           (needs_density ? ", and when the material's density is unknown." : ".");
+    std::string doc = signature + "\nThe " + q.meaning + (*q.unit ? std::string(" (") + q.unit + ")" : "") + ".";
+    if (q.interaction)
+        doc += " Given by the partials model only.";
+    if (q.quantity == att::Quantity::kMuEnRho || q.quantity == att::Quantity::kMuEn)
+        doc += " Tabulated from 1 keV to 20 MeV; above, ValueError.";
+    doc += std::string("\n\n") + kKeywords;
+    doc += q.needs_density ? ", and when the material's density is unknown." : ".";
+    return doc;
 }
 
-// Binds a method that computes one quantity.
-void BindQuantity(py::class_<att::Material> &cls, const char *name, Quantity quantity,
-                  const std::string &doc)
+// A material's state for pickling: name, description, constituents and density.
+py::tuple State(const att::Material &m)
 {
-    cls.def(
-        name,
-        [quantity](const att::Material &m, const py::object &energy, const std::string &interp,
-                   bool extrapolate, const std::string &side) {
-            Request r;
-            r.quantity = quantity;
-            return Compute(m, r, energy, interp, extrapolate, side);
-        },
-        py::arg("energy"), py::kw_only(), py::arg("interp") = "loglog", py::arg("extrapolate") = false,
-        py::arg("side") = "above", doc.c_str());
+    py::list constituents;
+    for (const att::Constituent &c : m.constituents())
+        constituents.append(py::make_tuple(c.z, c.mass));
+    return py::make_tuple(m.name(), m.description(), constituents, m.density());
+}
+
+att::Material FromState(const py::tuple &state)
+{
+    if (state.size() != 4)
+        throw py::value_error("not the state of a Material");
+    std::vector<att::Constituent> constituents;
+    for (const py::handle &c : state[2].cast<py::list>())
+        constituents.push_back({c.cast<py::tuple>()[0].cast<int>(), c.cast<py::tuple>()[1].cast<double>()});
+    return Core([&] {
+        return att::Material(state[0].cast<std::string>(), state[1].cast<std::string>(),
+                             std::move(constituents), state[3].cast<std::optional<double>>());
+    });
+}
+
+py::tuple Identity(const att::Material &m)
+{
+    py::list fractions;
+    for (const auto &[z, fraction] : m.MassFractions())
+        fractions.append(py::make_tuple(z, fraction));
+    return py::make_tuple(m.name(), m.density(), py::tuple(fractions));
 }
 
 }  // namespace
@@ -188,10 +246,11 @@ void BindQuantity(py::class_<att::Material> &cls, const char *name, Quantity qua
 PYBIND11_MODULE(attenuation, module)
 {
     module.doc() =
-        "Photon attenuation and energy absorption of materials, 1 keV to 20 MeV.\n\n"
-        "The NIST tables of the elements H to U (SRD 126: mu/rho and mu_en/rho), the 48 NIST\n"
-        "materials, chemical formulas and mixtures by mass, through the same C++ core as the\n"
-        "programs attcalc, attform and attmix. Energies are in keV.\n\n"
+        "Photon attenuation and energy absorption of materials, 1 keV to 100 GeV.\n\n"
+        "The photon interactions of the elements H to U (NIST XCOM), their mu_en/rho (NIST SRD 126,\n"
+        "to 20 MeV), the NIST materials, chemical formulas and mixtures by mass, through the same\n"
+        "C++ core as the programs attcalc, attform and attmix. Energies are in keV, thicknesses\n"
+        "in cm. Narrow beam: photons scattered in a material are not counted.\n\n"
         "    >>> import attenuation as att\n"
         "    >>> water = att.Material(\"water\")\n"
         "    >>> water.mu_rho(662.0)            # cm2/g\n"
@@ -199,7 +258,8 @@ PYBIND11_MODULE(attenuation, module)
 
     py::class_<att::Material> cls(module, "Material",
         "A material: its elements with their mass fractions, a name, and a density that may be\n"
-        "unknown.\n\n"
+        "unknown. A value: it compares equal to another of the same name, density and mass\n"
+        "fractions, and can be copied and pickled.\n\n"
         "Material(text, density=None) reads the text as attcalc reads its MATERIAL:\n"
         "  - a named material of the library, in any case: \"water\", \"air-dry\" (see materials());\n"
         "  - an element by symbol or name: \"Pb\", \"lead\" (with its density);\n"
@@ -233,45 +293,34 @@ PYBIND11_MODULE(attenuation, module)
         "Each element's share of the mass, {symbol: fraction} by atomic number; they sum to 1.");
     cls.def_property_readonly("z_over_a", &att::Material::ZOverA,
                               "<Z/A>, the mass-weighted mean of the elements' Z/A (mol/g).");
-    BindQuantity(cls, "mu_rho", Quantity::kMuRho,
-             Doc("mu_rho(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The mass attenuation coefficient mu/rho (cm2/g), coherent scattering included."));
-    BindQuantity(cls, "muen_rho", Quantity::kMuEnRho,
-             Doc("muen_rho(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The mass energy-absorption coefficient mu_en/rho (cm2/g), by the mixture rule\n"
-                 "(which does not hold exactly above a few MeV for high-Z materials)."));
-    BindQuantity(cls, "mu", Quantity::kMu,
-             Doc("mu(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The linear attenuation coefficient mu = density x mu/rho (1/cm).", true));
-    BindQuantity(cls, "muen", Quantity::kMuEn,
-             Doc("muen(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The linear energy-absorption coefficient density x mu_en/rho (1/cm).", true));
-    BindQuantity(cls, "hvl", Quantity::kHvl,
-             Doc("hvl(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The half-value layer ln 2 / mu (cm).", true));
-    BindQuantity(cls, "tvl", Quantity::kTvl,
-             Doc("tvl(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The tenth-value layer ln 10 / mu (cm).", true));
-    BindQuantity(cls, "mfp", Quantity::kMfp,
-             Doc("mfp(energy, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-                 "The mean free path 1 / mu (cm).", true));
+    for (const att::QuantityInfo &q : att::Quantities()) {
+        if (q.quantity == att::Quantity::kEnergy || q.needs_thickness)
+            continue;
+        const att::Quantity quantity = q.quantity;
+        cls.def(
+            q.name,
+            [quantity](const att::Material &m, const py::object &energy, const std::string &interp,
+                       bool extrapolate, const std::string &side) {
+                return Compute(m, quantity, MakeConditions(interp, extrapolate), energy, side);
+            },
+            py::arg("energy"), py::kw_only(), py::arg("interp") = "partials",
+            py::arg("extrapolate") = false, py::arg("side") = "above",
+            Doc(q, std::string(q.name) + "(energy, *, interp=\"partials\", extrapolate=False, side=\"above\")")
+                .c_str());
+    }
     cls.def(
         "transmission",
-        [](const att::Material &m, const py::object &energy, double thickness,
+        [](const att::Material &m, const py::object &energy, const py::object &thickness,
            const std::string &interp, bool extrapolate, const std::string &side) {
-            if (!(thickness >= 0) || !std::isfinite(thickness))
-                throw py::value_error("bad thickness " + att::NumberText(thickness) +
-                                      " cm: a thickness is a number of zero or more");
-            Request r;
-            r.quantity = Quantity::kTransmission;
-            r.thickness = thickness;
-            return Compute(m, r, energy, interp, extrapolate, side);
+            return Compute(m, att::Quantity::kTransmission, MakeConditions(interp, extrapolate), energy,
+                           side, &thickness);
         },
-        py::arg("energy"), py::arg("thickness"), py::kw_only(), py::arg("interp") = "loglog",
+        py::arg("energy"), py::arg("thickness"), py::kw_only(), py::arg("interp") = "partials",
         py::arg("extrapolate") = false, py::arg("side") = "above",
-        Doc("transmission(energy, thickness, *, interp=\"loglog\", extrapolate=False, side=\"above\")\n"
-            "The fraction exp(-mu x) of photons that cross a thickness x (cm) without interacting.",
-            true)
+        (Doc(att::Describe(att::Quantity::kTransmission),
+             "transmission(energy, thickness, *, interp=\"partials\", extrapolate=False, side=\"above\")") +
+         "\nthickness (cm) is a number or an array, broadcast against the energies as NumPy does:\n"
+         "an array of thicknesses at one energy, or energies[:, None] against thicknesses for a grid.")
             .c_str());
     cls.def(
         "edges",
@@ -281,14 +330,24 @@ PYBIND11_MODULE(attenuation, module)
                 edges.push_back(py::make_tuple(edge.symbol, edge.shell, edge.energy));
             return edges;
         },
-        "The absorption edges of its elements from 1 keV to 20 MeV, by increasing energy, as\n"
-        "(symbol, shell, energy_keV) tuples: [('Pb', 'M5', 2.484), ..., ('Pb', 'K', 88.0045)].");
+        "The absorption edges of its elements by increasing energy, as (symbol, shell, energy_keV)\n"
+        "tuples: [('Pb', 'M5', 2.484), ..., ('Pb', 'K', 88.0045)].");
     cls.def("__repr__", [](const att::Material &m) {
         std::string text = "Material(" + std::string(py::repr(py::str(m.name())));
         if (m.density())
             text += ", density=" + att::NumberText(*m.density());
         return text + ")";
     });
+    cls.def("__eq__", [](const att::Material &a, const py::object &b) -> py::object {
+        if (!py::isinstance<att::Material>(b))
+            return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        return py::bool_(Identity(a).equal(Identity(b.cast<const att::Material &>())));
+    });
+    cls.def("__hash__", [](const att::Material &m) { return py::hash(Identity(m)); });
+    cls.def("__copy__", [](const att::Material &m) { return att::Material(m); });
+    cls.def("__deepcopy__", [](const att::Material &m, const py::object &) { return att::Material(m); },
+            py::arg("memo"));
+    cls.def(py::pickle(&State, &FromState));
 
     module.def(
         "materials",
@@ -303,17 +362,15 @@ PYBIND11_MODULE(attenuation, module)
     module.def(
         "element",
         [](const std::string &text) {
-            const att::Element *e = att::FindElement(text);
-            if (e == nullptr)
-                throw py::value_error("unknown element \"" + text + "\": a symbol (Pb) or a name (lead)");
+            const att::Element &e = Core([&]() -> const att::Element & { return att::ElementNamed(text); });
             py::dict d;
-            d["z"] = e->z;
-            d["symbol"] = e->symbol;
-            d["name"] = e->name;
-            d["atomic_weight"] = e->atomic_weight;
-            d["z_over_a"] = e->z_over_a;
-            d["mean_excitation_ev"] = e->mean_excitation;
-            d["density"] = e->density;
+            d["z"] = e.z;
+            d["symbol"] = e.symbol;
+            d["name"] = e.name;
+            d["atomic_weight"] = e.atomic_weight;
+            d["z_over_a"] = e.z_over_a;
+            d["mean_excitation_ev"] = e.mean_excitation;
+            d["density"] = e.density;
             return d;
         },
         py::arg("text"),

@@ -1,5 +1,6 @@
-// Coefficients of the elements: the tables given back at their own energies, both interpolation
-// rules, the edge convention, the range of the tables and extrapolation.
+// Coefficients of the elements by Table 3: the tables given back at their own energies, both of
+// its interpolation rules, the edge convention, the range of the tables and extrapolation. (The
+// interactions model has interactions_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,18 @@
 
 namespace {
 
+// Table 3 by log-log interpolation, and by attform's linear rule.
+att::Lookup LogLog()
+{
+    att::Lookup lookup;
+    lookup.interpolation = att::Interpolation::kLogLog;
+    return lookup;
+}
+
 using att::EdgeSide;
 using att::Interpolation;
 using att::Lookup;
-using att::Quantity;
+using att::Coefficient;
 
 struct Row {
     int z;
@@ -62,19 +71,21 @@ TEST(Coefficients, EveryTableRowIsGivenBackToItsFourDigits)
         edges += below;
         Lookup lookup;
         lookup.side = below ? EdgeSide::kBelow : EdgeSide::kAbove;
-        for (Interpolation interpolation : {Interpolation::kLogLog, Interpolation::kLinear}) {
+        for (Interpolation interpolation :
+             {Interpolation::kLogLog, Interpolation::kLinear, Interpolation::kPartials}) {
             lookup.interpolation = interpolation;
             const std::string label = "Z = " + std::to_string(row.z) + " at " +
                                       std::to_string(row.kev) + " keV, " +
                                       att::InterpolationName(interpolation) + (below ? ", below" : "");
             if (interpolation == Interpolation::kLinear && in_close_pair)
                 continue;
-            EXPECT_EQ(FourDigits(att::ElementCoefficient(row.z, Quantity::kMuEnRho, row.kev, lookup)),
-                      FourDigits(std::strtod(row.muen.c_str(), nullptr)))
+            // mu_en/rho at a table energy is the table's own number, in every model.
+            EXPECT_EQ(att::ElementCoefficient(row.z, Coefficient::kMuEnRho, row.kev, lookup),
+                      std::strtod(row.muen.c_str(), nullptr))
                 << label;
             // Linear mu/rho at every table energy is attform's, checked through attform itself.
             if (interpolation == Interpolation::kLogLog) {
-                EXPECT_EQ(FourDigits(att::ElementCoefficient(row.z, Quantity::kMuRho, row.kev, lookup)),
+                EXPECT_EQ(FourDigits(att::ElementCoefficient(row.z, Coefficient::kMuRho, row.kev, lookup)),
                           FourDigits(std::strtod(row.mu.c_str(), nullptr)))
                     << label;
             }
@@ -88,17 +99,17 @@ TEST(Coefficients, LogLogIsLinearInTheLogarithms)
     // Iron between 10 and 15 keV, mu/rho 170.6 and 57.08 cm2/g: a power law through both points.
     const double slope = std::log(57.08 / 170.6) / std::log(15.0 / 10.0);
     for (double e : {10.5, 12.0, std::sqrt(150.0), 14.999})
-        EXPECT_NEAR(att::ElementCoefficient(26, Quantity::kMuRho, e), 170.6 * std::pow(e / 10, slope),
+        EXPECT_NEAR(att::ElementCoefficient(26, Coefficient::kMuRho, e, LogLog()), 170.6 * std::pow(e / 10, slope),
                     1e-5 * 170.6)
             << e;
     // Extrapolated from the end intervals: hydrogen 1 and 1.5 keV, 15 and 20 MeV.
-    Lookup beyond;
+    Lookup beyond = LogLog();
     beyond.extrapolate = true;
     const double low = std::log(2.148 / 7.217) / std::log(1.5);
-    EXPECT_NEAR(att::ElementCoefficient(1, Quantity::kMuRho, 0.5, beyond), 7.217 * std::pow(0.5, low),
+    EXPECT_NEAR(att::ElementCoefficient(1, Coefficient::kMuRho, 0.5, beyond), 7.217 * std::pow(0.5, low),
                 1e-5 * 24);
     const double high = std::log(0.02153 / 0.02539) / std::log(20.0 / 15.0);
-    EXPECT_NEAR(att::ElementCoefficient(1, Quantity::kMuRho, 40000, beyond),
+    EXPECT_NEAR(att::ElementCoefficient(1, Coefficient::kMuRho, 40000, beyond),
                 0.02153 * std::pow(2.0, high), 1e-6 * 0.02);
 }
 
@@ -126,16 +137,16 @@ TEST(Coefficients, LinearIsTheInterpolationOfAttform)
 
 TEST(Coefficients, BelowAnEdgeIsTheValueBeforeTheStep)
 {
-    Lookup below;
+    Lookup below = LogLog();
     below.side = EdgeSide::kBelow;
     // Lead's K edge: 1.910 below, 7.683 above.
-    EXPECT_EQ(FourDigits(att::ElementCoefficient(82, Quantity::kMuRho, 88.0045)), "7.683E+00");
-    EXPECT_EQ(FourDigits(att::ElementCoefficient(82, Quantity::kMuRho, 88.0045, below)), "1.910E+00");
-    EXPECT_EQ(FourDigits(att::ElementCoefficient(82, Quantity::kMuRho, 88.004, below)), "1.910E+00");
+    EXPECT_EQ(FourDigits(att::ElementCoefficient(82, Coefficient::kMuRho, 88.0045, LogLog())), "7.683E+00");
+    EXPECT_EQ(FourDigits(att::ElementCoefficient(82, Coefficient::kMuRho, 88.0045, below)), "1.910E+00");
+    EXPECT_EQ(FourDigits(att::ElementCoefficient(82, Coefficient::kMuRho, 88.004, below)), "1.910E+00");
     // Away from an edge both sides agree.
     for (double e : {1.0, 20000.0, 100.0, 88.0, 88.1, 662.0})
-        EXPECT_EQ(att::ElementCoefficient(82, Quantity::kMuRho, e, below),
-                  att::ElementCoefficient(82, Quantity::kMuRho, e))
+        EXPECT_EQ(att::ElementCoefficient(82, Coefficient::kMuRho, e, below),
+                  att::ElementCoefficient(82, Coefficient::kMuRho, e, LogLog()))
             << e;
 }
 
@@ -153,7 +164,7 @@ TEST(Coefficients, EnergiesOutsideTheTablesNeedExtrapolation)
         {std::nextafter(1.0, 0.0), false, "energy 0.9999999999999999 keV is outside the tables (1 keV to 20 MeV)"},
         {20000.5, false, "energy 20000.5 keV is outside the tables (1 keV to 20 MeV)"},
         {0.5, true, nullptr},
-        {1e7, true, nullptr},
+        {1e7, true, nullptr},  // mu/rho only: mu_en/rho is never extrapolated above 20 MeV
         {0, true, "bad energy 0 keV: a photon energy is a positive number"},
         {-1, true, "bad energy -1 keV: a photon energy is a positive number"},
         {-1, false, "bad energy -1 keV: a photon energy is a positive number"},
@@ -161,9 +172,19 @@ TEST(Coefficients, EnergiesOutsideTheTablesNeedExtrapolation)
         {nan, false, "bad energy nan keV: a photon energy is a positive number"},
     };
     for (const auto &c : cases) {
-        Lookup lookup;
+        Lookup lookup = LogLog();
         lookup.extrapolate = c.extrapolate;
-        for (Quantity q : {Quantity::kMuRho, Quantity::kMuEnRho}) {
+        for (Coefficient q : {Coefficient::kMuRho, Coefficient::kMuEnRho}) {
+            if (q == Coefficient::kMuEnRho && c.energy == 1e7) {
+                try {
+                    att::ElementCoefficient(8, q, c.energy, lookup);
+                    ADD_FAILURE() << "mu_en/rho extrapolated to 10 GeV";
+                } catch (const att::Error &error) {
+                    EXPECT_STREQ(error.what(), "mu_en/rho is tabulated up to 20 MeV only: none at 1e+07 keV");
+                    EXPECT_EQ(error.kind(), att::ErrorKind::kBeyondData);
+                }
+                continue;
+            }
             if (c.message == nullptr) {
                 EXPECT_GT(att::ElementCoefficient(8, q, c.energy, lookup), 0) << c.energy;
                 continue;
@@ -183,22 +204,20 @@ TEST(Coefficients, EnergiesOutsideTheTablesNeedExtrapolation)
     Lookup linear;
     linear.interpolation = Interpolation::kLinear;
     linear.extrapolate = true;
-    EXPECT_THROW(att::ElementCoefficient(82, Quantity::kMuRho, 1e300, linear), att::Error);
+    EXPECT_THROW(att::ElementCoefficient(82, Coefficient::kMuRho, 1e300, linear), att::Error);
 }
 
-TEST(Coefficients, DerivedQuantities)
+TEST(Coefficients, ModelsByName)
 {
-    EXPECT_DOUBLE_EQ(att::Transmission(0.5, 2), std::exp(-1.0));
-    EXPECT_DOUBLE_EQ(att::HalfValueLayer(2), std::log(2.0) / 2);
-    EXPECT_DOUBLE_EQ(att::TenthValueLayer(2), std::log(10.0) / 2);
-    EXPECT_DOUBLE_EQ(att::MeanFreePath(4), 0.25);
+    EXPECT_EQ(att::ParseInterpolation("partials"), Interpolation::kPartials);
     EXPECT_EQ(att::ParseInterpolation("loglog"), Interpolation::kLogLog);
     EXPECT_EQ(att::ParseInterpolation("linear"), Interpolation::kLinear);
+    EXPECT_EQ(Lookup().interpolation, Interpolation::kPartials);
     try {
         att::ParseInterpolation("cubic");
         ADD_FAILURE();
     } catch (const att::Error &error) {
-        EXPECT_STREQ(error.what(), "unknown interpolation \"cubic\": loglog or linear");
+        EXPECT_STREQ(error.what(), "unknown interpolation \"cubic\": partials, loglog or linear");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <att/composition.h>
 #include <att/error.h>
 #include <att/material.h>
+#include <att/quantity.h>
 #include "run_program.h"
 
 namespace {
@@ -138,15 +139,14 @@ TEST(Material, DensityAndItsAbsence)
     Material m = att::Resolve("H2O");
     EXPECT_FALSE(m.density());
     try {
-        m.RequireDensity();
+        att::Evaluator(m, {att::Quantity::kHvl}, {});
         ADD_FAILURE();
     } catch (const att::Error &error) {
         EXPECT_EQ(error.kind(), att::ErrorKind::kNoDensity);
-        EXPECT_STREQ(error.what(),
-                     "no density known for \"H2O\": mu, mu_en, transmission and layers need one (g/cm3)");
+        EXPECT_STREQ(error.what(), "no density known for \"H2O\": hvl needs one (g/cm3)");
     }
     m.SetDensity(1.0);
-    EXPECT_EQ(m.RequireDensity(), 1.0);
+    EXPECT_EQ(*m.density(), 1.0);
     for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)})
         EXPECT_THROW(m.SetDensity(bad), att::Error) << bad;
     EXPECT_EQ(ErrorOf([] { Material("x", "", {{1, -1}}); }),

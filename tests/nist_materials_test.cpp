@@ -70,6 +70,7 @@ TEST(NistMaterials, MixtureRuleMatchesTableFour)
         if (i + 1 < lines.size())
             std::istringstream(lines[i + 1]) >> next_key >> next_mev;
         att::Lookup lookup;
+        lookup.interpolation = att::Interpolation::kLogLog;  // Table 3, as Table 4 was made from it
         if (next_key == key && next_mev == mev)
             lookup.side = att::EdgeSide::kBelow;
 

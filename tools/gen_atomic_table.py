@@ -14,8 +14,9 @@ Conversions, all exact decimal arithmetic:
     then takes the double nearest that decimal, as a user typing it at the console would get;
   - ln E: the natural logarithm of that keV decimal, to 21 significant digits, which the compiler
     rounds to the nearest double;
-  - mu/rho and mu_en/rho: ln of the value rounded to six decimals (7.217 -> 1.976439), computed to
-    50 digits;
+  - mu/rho: ln of the value rounded to six decimals (7.217 -> 1.976439), computed to 50 digits;
+  - mu_en/rho: the value as printed (2.888E+03 -> 2.888e+03), which the compiler takes as the
+    nearest double, so that a table energy gives the table's number back;
   - atomic weight: written as the expression Z / (Z/A), folded by the compiler in double.
 The interval search of the programs starts from an index: for energies of 1 to 32768 keV, by the
 exponent and the first five bits of the mantissa of the double (32 buckets an octave), the last
@@ -118,7 +119,7 @@ def read_elements(path):
 
 
 def read_points(path, elements):
-    """Z -> list of (energy Decimal MeV, keV text, ln mu/rho text, ln mu_en/rho text)."""
+    """Z -> list of (energy Decimal MeV, keV text, ln mu/rho text, mu_en/rho text)."""
     points = {z: [] for z in range(1, ELEMENTS + 1)}
     last_z = 0
     for where, fields in rows(path):
@@ -144,7 +145,7 @@ def read_points(path, elements):
                 die(where, f"energy {mev} decreases")
             if energy == previous[0] and len(points[z]) >= 2 and points[z][-2][0] == energy:
                 die(where, f"energy {mev} appears three times")
-        points[z].append((energy, kev_text(mev), log_text(mu, where), log_text(muen, where)))
+        points[z].append((energy, kev_text(mev), log_text(mu, where), muen.replace("E", "e")))
     for z, pts in points.items():
         kevs = [p[1] for p in pts]
         if not pts or kevs[0] != "1.0" or kevs[-1] != "20000.0":
@@ -199,8 +200,8 @@ def emit(points, elements, out):
     w("//\n")
     w("// Photon mass attenuation coefficients of the elements H to U, 1 keV to 20 MeV: each point is\n")
     w("// (energy in keV, ln of mu/rho in cm2/g). At an absorption edge the energy appears twice, the\n")
-    w("// value below the edge first. Beside each point array (_Fe_) stand ln of mu_en/rho at the\n")
-    w("// same energies (_Fe_en) and ln of the energies themselves (_Fe_lnE).\n\n")
+    w("// value below the edge first. Beside each point array (_Fe_) stand mu_en/rho at the same\n")
+    w("// energies as printed (_Fe_en, cm2/g) and ln of the energies themselves (_Fe_lnE).\n\n")
     w('#include "atomic_table.h"\n\n')
     w("namespace {\n\n")
     for z in range(1, ELEMENTS + 1):
@@ -210,8 +211,8 @@ def emit(points, elements, out):
             w(f"    {{{kev}, {log}}},\n")
         w("};\n\n")
         w(f"const double {name}en[{len(points[z])}] = {{\n")
-        for _, _, _, log_en in points[z]:
-            w(f"    {log_en},\n")
+        for _, _, _, muen in points[z]:
+            w(f"    {muen},\n")
         w("};\n\n")
         w(f"const double {name}lnE[{len(points[z])}] = {{\n")
         for _, kev, _, _ in points[z]:

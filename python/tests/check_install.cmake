@@ -11,7 +11,7 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${dir} ${PYTHON} -c
           "import attenuation as a; assert a.__file__.startswith('${dir}/'), a.__file__; print(a.Material('water').mu_rho(662))"
   WORKING_DIRECTORY ${SCRATCH} OUTPUT_VARIABLE value RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT value MATCHES "^0\\.0856759")
+if(NOT status EQUAL 0 OR NOT value MATCHES "^0\\.0857492")
   message(FATAL_ERROR "the installed module in ${dir} does not import or gives ${value}")
 endif()
 message(STATUS "installed module in ${dir}: water at 662 keV, ${value}")

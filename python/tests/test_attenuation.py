@@ -62,7 +62,9 @@ def test_values_are_those_of_attcalc(text, density):
     args = (["-d", repr(density)] if density else []) + [text]
     same_as_attcalc(material, args, ENERGIES)
     same_as_attcalc(material, args, ENERGIES, interp="linear")
-    same_as_attcalc(material, args, [0.5, 30000.0], extrapolate=True)
+    same_as_attcalc(material, args, ENERGIES, interp="partials")
+    same_as_attcalc(material, args, [0.5], extrapolate=True)
+    same_as_attcalc(material, args, [0.5], interp="partials", extrapolate=True)
 
 
 def test_composition_file(tmp_path):
@@ -109,8 +111,8 @@ def test_properties():
 
 def test_both_sides_of_an_edge():
     lead = att.Material("Pb")
-    assert "%.4g" % lead.mu_rho(88.0045) == "7.683"
-    assert "%.4g" % lead.mu_rho(88.0045, side="below") == "1.91"
+    assert "%.4g" % lead.mu_rho(88.0045, interp="loglog") == "7.683"
+    assert "%.4g" % lead.mu_rho(88.0045, side="below", interp="loglog") == "1.91"
     rows = attcalc("-p", "17", "-g", "80:100:3", "-e", "-o", "energy,mu_rho,muen_rho", "Pb")
     assert [r[0] for r in rows] == ["80", "88.004499999999993", "88.004499999999993", "89.442719099991592", "100"]
     assert rows[1][1:] == ["%.17g" % lead.mu_rho(88.0045, side="below"), "%.17g" % lead.muen_rho(88.0045, side="below")]
@@ -172,20 +174,21 @@ def test_threads_share_materials():
     (lambda: att.Material("water", density=-1), ValueError,
      "bad density -1 g/cm3: a density is a positive number"),
     (lambda: att.Material("H2O").mu(662), ValueError,
-     'no density known for "H2O": mu, mu_en, transmission and layers need one (g/cm3); '
-     "give it as density=RHO"),
+     'no density known for "H2O": mu needs one (g/cm3); give it as density=RHO'),
     (lambda: att.Material("H2O").hvl([662]), ValueError, 'no density known for "H2O"'),
     (lambda: att.Material("water").mu_rho(0.5), ValueError,
+     "energy 0.5 keV is outside the tables (1 keV to 100 GeV); extrapolate=True goes beyond"),
+    (lambda: att.Material("water").mu_rho(0.5, interp="loglog"), ValueError,
      "energy 0.5 keV is outside the tables (1 keV to 20 MeV); extrapolate=True goes beyond"),
     (lambda: att.Material("water").muen_rho([100, 25000.5]), ValueError,
-     "energy 25000.5 keV is outside the tables"),
+     "mu_en/rho is tabulated up to 20 MeV only: none at 25000.5 keV"),
     (lambda: att.Material("water").mu_rho([100, 0]), ValueError,
      "bad energy 0 keV: a photon energy is a positive number"),
     (lambda: att.Material("water").mu_rho(np.nan, extrapolate=True), ValueError,
      "bad energy nan keV"),
     (lambda: att.Material("water").mu_rho(-np.inf), ValueError, "bad energy -inf keV"),
     (lambda: att.Material("water").mu_rho(662, interp="cubic"), ValueError,
-     'unknown interpolation "cubic": loglog or linear'),
+     'unknown interpolation "cubic": partials, loglog or linear'),
     (lambda: att.Material("water").transmission(662, -1), ValueError, "bad thickness -1 cm"),
     (lambda: att.Material("Pb").mu_rho(88.0045, side="left"), ValueError,
      'unknown side of an edge "left": above or below'),

@@ -12,6 +12,12 @@
 
 namespace att {
 
+// The longest line of a composition file: more is no composition, and is not held.
+constexpr std::size_t kLongestCompositionLine = 1 << 20;
+
+// "SOURCE:LINE: a line longer than 1 MiB".
+std::string LongLine(const std::string &source, int line);
+
 // Reads a composition line by line, from a file or from a stream that goes on after it.
 class CompositionReader {
 public:

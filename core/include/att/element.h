@@ -35,6 +35,9 @@ const Element &ElementByZ(int z);
 // none.
 const Element *FindElement(std::string_view text);
 
+// The same, or Error naming the text.
+const Element &ElementNamed(std::string_view text);
+
 // The element's absorption edges within the tables (1 keV to 20 MeV), highest energy first.
 std::vector<Edge> ElementEdges(int z);
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace att {
 
@@ -12,6 +13,8 @@ enum class ErrorKind {
     kInput,             // text or value that cannot be used as given
     kEnergyOutOfRange,  // a photon energy outside the tables, extrapolation not asked for
     kNoDensity,         // a quantity per length asked of a material whose density is unknown
+    kNoThickness,       // a quantity of a layer asked without its thickness
+    kBeyondData,        // a quantity that no table gives at that energy (mu_en/rho above 20 MeV)
 };
 
 class Error : public std::runtime_error {
@@ -25,6 +28,10 @@ public:
 private:
     ErrorKind kind_;
 };
+
+// A text as a message quotes it: in double quotes, control characters and bytes that are not
+// well-formed UTF-8 written \xNN, a long text cut short with "…" before the closing quote.
+std::string Quoted(std::string_view text);
 
 }  // namespace att
 

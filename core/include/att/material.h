@@ -36,8 +36,6 @@ public:
     // Gives the material a density, g/cm3; throws Error unless it is a positive finite number.
     void SetDensity(double density);
 
-    // The density, or Error of kind kNoDensity that says what needs it.
-    double RequireDensity() const;
 
     // The constituents in the order the mixture rule sums them, as made.
     const std::vector<Constituent> &constituents() const { return constituents_; }
@@ -48,17 +46,21 @@ public:
     // <Z/A> = sum of w Z/A over the elements, mol/g.
     double ZOverA() const;
 
-    // mu/rho or mu_en/rho (cm2/g): the mass-weighted mean of the elements' coefficients (the
-    // mixture rule). Throws Error for an energy that CheckEnergy refuses.
-    double Coefficient(Quantity quantity, double energy, const Lookup &lookup = {}) const;
+    // A coefficient (cm2/g): the mass-weighted mean of the elements' coefficients (the mixture
+    // rule). Throws Error as ElementCoefficient does.
+    double MassCoefficient(Coefficient coefficient, double energy, const Lookup &lookup = {}) const;
     double MuRho(double energy, const Lookup &lookup = {}) const
     {
-        return Coefficient(Quantity::kMuRho, energy, lookup);
+        return MassCoefficient(Coefficient::kMuRho, energy, lookup);
     }
     double MuEnRho(double energy, const Lookup &lookup = {}) const
     {
-        return Coefficient(Quantity::kMuEnRho, energy, lookup);
+        return MassCoefficient(Coefficient::kMuEnRho, energy, lookup);
     }
+
+    // All the interactions at once, by the partials model (cm2/g); throws Error as
+    // MassCoefficient does.
+    Interactions InteractionsAt(double energy, const Lookup &lookup = {}) const;
 
     // The absorption edges of its elements within the tables, by increasing energy.
     std::vector<Edge> Edges() const;
