@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "data_rows.h"
 #include "run_program.h"
 #include "table_text.h"
@@ -24,15 +25,7 @@ const std::string kMissingToken = "missing \"element:mol\" description.\n";
 const std::string kNoToken = "no \"element:mol\" description.\n";
 const std::string kH100 = "100.000000\t0.294400\n";  // H:1 at 100 keV
 
-struct Case {
-    std::vector<std::string> args;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     {{"1", "H:2", "O:1"}, "100\n", "100.000000\t0.170688\n", "", 0},
     {{"1", "H:2", "O:1"}, "1 1000", "1.000000\t4077.190628\n1000.000000\t0.070723\n", "", 0},
     {{"11.35", "Pb:1"}, "662\n", "662.000000\t1.274208\n", "", 0},
@@ -77,16 +70,7 @@ const Case kCases[] = {
 
 TEST(Attform, Cases)
 {
-    for (const Case &c : kCases) {
-        std::string label = "attform";
-        for (const std::string &a : c.args)
-            label += " '" + a + "'";
-        SCOPED_TRACE(label + " < '" + c.input + "'");
-        const RunResult r = RunProgram(ATTFORM_PATH, c.args, c.input);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-    }
+    RunCases(ATTFORM_PATH, kCases);
 }
 
 TEST(Attform, HelpAndVersion)

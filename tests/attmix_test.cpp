@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "run_program.h"
 #include "terminal.h"
 
@@ -24,89 +25,67 @@ const std::string kMix100 = "100.000000\t3.030532\n";   // 3 parts water, 1 part
 const std::string kMix1000 = "1000.000000\t0.141594\n";
 const std::string kMixture = "2.0\n3 H:2 O:1\n1 Pb:1\n";
 
-// An argument "FILE" stands for the path of a file holding `file`.
-struct Case {
-    std::vector<std::string> args;
-    std::string file;
-    std::string input;
-    std::string out;
-    std::string err;
-    int status;
-};
-
-const Case kCases[] = {
-    {{"FILE"}, "1.0\n1 H:2 O:1\n", "100\n", kWater100, "", 0},
-    {{"FILE"}, kMixture, "100\n1000\n", kMix100 + kMix1000, "", 0},
-    {{"FILE"}, "2.0\n0.75 H:2 O:1\n0.25 Pb:1\n", "100 1000", kMix100 + kMix1000, "", 0},
-    {{"FILE"}, "  2.0 g/cm3\n  3\tH:2   O:1   \n1 Pb:1", "100\n1000\n", kMix100 + kMix1000, "", 0},
-    {{"FILE"}, "2.0\r\n3 H:2 O:1\r\n1 Pb:1\r\n", "100\r\n1000\r\n", kMix100 + kMix1000, "", 0},
+const std::vector<Case> kCases = {
+    {{"FILE"}, "100\n", kWater100, "", 0, "1.0\n1 H:2 O:1\n"},
+    {{"FILE"}, "100\n1000\n", kMix100 + kMix1000, "", 0, kMixture},
+    {{"FILE"}, "100 1000", kMix100 + kMix1000, "", 0, "2.0\n0.75 H:2 O:1\n0.25 Pb:1\n"},
+    {{"FILE"}, "100\n1000\n", kMix100 + kMix1000, "", 0, "  2.0 g/cm3\n  3\tH:2   O:1   \n1 Pb:1"},
+    {{"FILE"}, "100\r\n1000\r\n", kMix100 + kMix1000, "", 0, "2.0\r\n3 H:2 O:1\r\n1 Pb:1\r\n"},
     // a zero weight stays in the list and adds nothing
-    {{"FILE"}, "2.0\n3 H:2 O:1\n0 U:1\n1 Pb:1\n", "100\n", kMix100, "", 0},
+    {{"FILE"}, "100\n", kMix100, "", 0, "2.0\n3 H:2 O:1\n0 U:1\n1 Pb:1\n"},
     // the list ends at a line without a number or with a negative one; nothing after it counts
-    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\nend\n1 U:1\n", "100\n", kMix100, "", 0},
-    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\n-1 U:1\n1 U:1\n", "100\n", kMix100, "", 0},
-    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\n\n1 U:1\n", "100\n", kMix100, "", 0},
-    {{"FILE"}, "2.0\n3 H:2 O:1\n1 Pb:1\n-inf U:1\n", "100\n", kMix100, "", 0},
+    {{"FILE"}, "100\n", kMix100, "", 0, "2.0\n3 H:2 O:1\n1 Pb:1\nend\n1 U:1\n"},
+    {{"FILE"}, "100\n", kMix100, "", 0, "2.0\n3 H:2 O:1\n1 Pb:1\n-1 U:1\n1 U:1\n"},
+    {{"FILE"}, "100\n", kMix100, "", 0, "2.0\n3 H:2 O:1\n1 Pb:1\n\n1 U:1\n"},
+    {{"FILE"}, "100\n", kMix100, "", 0, "2.0\n3 H:2 O:1\n1 Pb:1\n-inf U:1\n"},
     // standard input: the composition, then the energies on the same stream
-    {{"-"}, "", kMixture + "end\n100\n1000\n", kMix100 + kMix1000, "", 0},
-    {{"-"}, "", kMixture + "-1\n100 1000", kMix100 + kMix1000, "", 0},
-    {{"-"}, "", kMixture + "\n100\n", kMix100, "", 0},
-    {{"-"}, "", kMixture + "-1 100\n1000\n", kMix1000, "", 0},
-    {{"-stdin"}, "", kMixture + "end\n100\n", kMix100, "", 0},
-    {{"-"}, "", kMixture, "", "", 0},
-    {{"-"}, "", "2.0\n3 H:2 O:1\n1 Pb:1", "", "", 0},
-    {{"-"}, "", "2.0\r\n3 H:2 O:1\r\n1 Pb:1\r\nend\r\n100\r\n", kMix100, "", 0},
+    {{"-"}, kMixture + "end\n100\n1000\n", kMix100 + kMix1000, "", 0},
+    {{"-"}, kMixture + "-1\n100 1000", kMix100 + kMix1000, "", 0},
+    {{"-"}, kMixture + "\n100\n", kMix100, "", 0},
+    {{"-"}, kMixture + "-1 100\n1000\n", kMix1000, "", 0},
+    {{"-stdin"}, kMixture + "end\n100\n", kMix100, "", 0},
+    {{"-"}, kMixture, "", "", 0},
+    {{"-"}, "2.0\n3 H:2 O:1\n1 Pb:1", "", "", 0},
+    {{"-"}, "2.0\r\n3 H:2 O:1\r\n1 Pb:1\r\nend\r\n100\r\n", kMix100, "", 0},
     // the energy stream stops at the first item that is not a number
-    {{"FILE"}, kMixture, "100 stop 1000\n", kMix100, "", 0},
+    {{"FILE"}, "100 stop 1000\n", kMix100, "", 0, kMixture},
     // tokens are examined at the first energy, before any result
-    {{"FILE"}, "1\n1 Hx:2\n", "", "", "", 0},
-    {{"FILE"}, "1\n1 Hx:2\n", "100\n", "", kBadToken, 1},
-    {{"FILE"}, "1\n1 H:2\n0 Hx:2\n", "100\n", "", kBadToken, 1},
-    {{"FILE"}, "1\n1 H:0\n", "100\n", "", kNoToken, 1},
+    {{"FILE"}, "", "", "", 0, "1\n1 Hx:2\n"},
+    {{"FILE"}, "100\n", "", kBadToken, 1, "1\n1 Hx:2\n"},
+    {{"FILE"}, "100\n", "", kBadToken, 1, "1\n1 H:2\n0 Hx:2\n"},
+    {{"FILE"}, "100\n", "", kNoToken, 1, "1\n1 H:0\n"},
     // arguments and source
-    {{}, "", "", "", kUsage, 1},
-    {{"FILE", "FILE"}, kMixture, "100\n", "", kUsage, 1},
-    {{"/nonexistent/blend.txt"}, "", "100\n", "", kNotFound, 1},
-    {{"/"}, "", "100\n", "", kNotFound, 1},
+    {{}, "", "", kUsage, 1},
+    {{"FILE", "FILE"}, "100\n", "", kUsage, 1, kMixture},
+    {{"/nonexistent/blend.txt"}, "100\n", "", kNotFound, 1},
+    {{"/"}, "100\n", "", kNotFound, 1},
     // density line
-    {{"FILE"}, "", "100\n", "", kBadDensity, 1},
-    {{"FILE"}, "abc\n1 H:1\n", "100\n", "", kBadDensity, 1},
-    {{"FILE"}, "\n1 H:1\n", "100\n", "", kBadDensity, 1},
-    {{"FILE"}, "0\n1 H:1\n", "100\n", "", kBadDensity, 1},
-    {{"FILE"}, "-1\n1 H:1\n", "100\n", "", kBadDensity, 1},
-    {{"FILE"}, "inf\n1 H:1\n", "100\n", "", kBadDensity, 1},
-    {{"FILE"}, "nan\n1 H:1\n", "100\n", "", kBadDensity, 1},
-    {{"-"}, "", "", "", kBadDensity, 1},
+    {{"FILE"}, "100\n", "", kBadDensity, 1},
+    {{"FILE"}, "100\n", "", kBadDensity, 1, "abc\n1 H:1\n"},
+    {{"FILE"}, "100\n", "", kBadDensity, 1, "\n1 H:1\n"},
+    {{"FILE"}, "100\n", "", kBadDensity, 1, "0\n1 H:1\n"},
+    {{"FILE"}, "100\n", "", kBadDensity, 1, "-1\n1 H:1\n"},
+    {{"FILE"}, "100\n", "", kBadDensity, 1, "inf\n1 H:1\n"},
+    {{"FILE"}, "100\n", "", kBadDensity, 1, "nan\n1 H:1\n"},
+    {{"-"}, "", "", kBadDensity, 1},
+    // endless bytes: the density line can hold no number, and is refused without holding it
+    {{"-"}, "", "", kBadDensity, 1, "", "/dev/zero"},
     // component lines
-    {{"FILE"}, "1\n1\n", "100\n", "", kNoFormula, 1},
-    {{"FILE"}, "1\n1 H:1\n2 \t \r\n", "100\n", "", kNoFormula, 1},
-    {{"FILE"}, "1\n", "100\n", "", kNoComposition, 1},
-    {{"FILE"}, "1\nend\n1 H:1\n", "100\n", "", kNoComposition, 1},
-    {{"FILE"}, "1\n-2 H:1\n", "100\n", "", kNoComposition, 1},
-    {{"FILE"}, "1\n0 H:1\n0 O:1\n", "100\n", "", kNoComposition, 1},
-    {{"FILE"}, "1\n1 H:1\ninf O:1\n", "100\n", "", kBadWeight, 1},
-    {{"FILE"}, "1\nnan O:1\n", "100\n", "", kBadWeight, 1},
-    {{"FILE"}, "1\n1e999 O:1\n", "100\n", "", kBadWeight, 1},
-    {{"FILE"}, "1\n1e308 H:1\n1e308 O:1\n", "100\n", "", kBadWeight, 1},
+    {{"FILE"}, "100\n", "", kNoFormula, 1, "1\n1\n"},
+    {{"FILE"}, "100\n", "", kNoFormula, 1, "1\n1 H:1\n2 \t \r\n"},
+    {{"FILE"}, "100\n", "", kNoComposition, 1, "1\n"},
+    {{"FILE"}, "100\n", "", kNoComposition, 1, "1\nend\n1 H:1\n"},
+    {{"FILE"}, "100\n", "", kNoComposition, 1, "1\n-2 H:1\n"},
+    {{"FILE"}, "100\n", "", kNoComposition, 1, "1\n0 H:1\n0 O:1\n"},
+    {{"FILE"}, "100\n", "", kBadWeight, 1, "1\n1 H:1\ninf O:1\n"},
+    {{"FILE"}, "100\n", "", kBadWeight, 1, "1\nnan O:1\n"},
+    {{"FILE"}, "100\n", "", kBadWeight, 1, "1\n1e999 O:1\n"},
+    {{"FILE"}, "100\n", "", kBadWeight, 1, "1\n1e308 H:1\n1e308 O:1\n"},
 };
 
 TEST(Attmix, Cases)
 {
-    int serial = 0;
-    for (const Case &c : kCases) {
-        const std::string path = WriteTempFile("blend" + std::to_string(++serial), c.file);
-        std::vector<std::string> args;
-        std::string label = "attmix";
-        for (const std::string &a : c.args) {
-            args.push_back(a == "FILE" ? path : a);
-            label += " " + a;
-        }
-        SCOPED_TRACE(label + " (file '" + c.file + "') < '" + c.input + "'");
-        const RunResult r = RunProgram(ATTMIX_PATH, args, c.input);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, c.status);
-    }
+    RunCases(ATTMIX_PATH, kCases);
 }
 
 TEST(Attmix, HelpAndVersionDoNotReadStandardInput)
@@ -149,6 +128,19 @@ TEST(Attmix, LongLineIsOneComponent)
         EXPECT_EQ(r.out, "100.000000\t0.155100\n") << args;
         EXPECT_EQ(r.err, "") << args;
     }
+}
+
+TEST(Attmix, LineLongerThanAMebibyteIsAnAllocationError)
+{
+    // A component line holds its tokens; one longer than 1 MiB is refused before it is held,
+    // with the message of memory that cannot be had. A density line of any length is read from its
+    // start, and a line that ends the list is passed, however long.
+    const std::string long_line = "1 H:2 O:1" + std::string(2 << 20, ' ') + "\n";
+    EXPECT_EQ(RunProgram(ATTMIX_PATH, {"-"}, "1\n" + long_line + "100\n").err, "memory allocation error.\n");
+    const std::string blanks(2 << 20, ' ');
+    const RunResult r = RunProgram(ATTMIX_PATH, {"-"}, "1.0" + blanks + "\n1 H:2 O:1\nend" + blanks + "\n100\n");
+    EXPECT_EQ(r.out, kWater100);
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(Attmix, LineLargerThanMemoryIsAnAllocationError)
