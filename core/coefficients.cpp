@@ -137,48 +137,7 @@ double MuEnTable3(int z, double energy, double log_energy, const Lookup &lookup)
 void ElementInteractions(int z, double energy, double log_energy, const Lookup &lookup,
                          double out[kInteractions])
 {
-    const InteractionCurves &c = Curves(z).interactions;
-    const double *x = c.energy;
-    // The interval (lo, hi): above an edge energy, the one that begins at it; below, the one that
-    // ends at it. Beyond the table, the end interval.
-    const int lo = lookup.side == EdgeSide::kAbove
-                       ? static_cast<int>(std::upper_bound(x + 1, x + c.n - 1, energy) - x) - 1
-                       : static_cast<int>(std::lower_bound(x + 1, x + c.n - 1, energy) - x) - 1;
-    const int hi = lo + 1;
-    if (energy == x[lo] || energy == x[hi]) {
-        std::copy(c.value[energy == x[lo] ? lo : hi], c.value[energy == x[lo] ? lo : hi] + kInteractions, out);
-        return;
-    }
-    const bool inside = energy > x[lo] && energy < x[hi];
-    const double l0 = c.ln_energy[lo], l1 = c.ln_energy[hi];
-    for (int column = 0; column < kInteractions; ++column) {
-        const double y0 = c.ln_value[lo][column], y1 = c.ln_value[hi][column];
-        const bool pair = column >= kPairNuclearColumn;
-        const int first = pair ? c.first_pair[column - kPairNuclearColumn] : 0;
-        if (hi < first) {
-            out[column] = 0;  // at or below the threshold of pair production
-            continue;
-        }
-        const double threshold = pair ? c.threshold[column - kPairNuclearColumn] : 0;
-        if (pair && hi == first) {
-            // From the threshold to the first value, the shape of the cross section near threshold.
-            out[column] = c.value[hi][column] * PairShape(threshold, energy) / PairShape(threshold, x[hi]);
-            continue;
-        }
-        const double y = inside ? Hermite(l0, l1, y0, y1, c.slope[lo][column], c.slope[hi][column], log_energy)
-                                : y0 + (y1 - y0) * ((log_energy - l0) / (l1 - l0));
-        double value = std::exp(y);
-        if (pair) {
-            value *= PairShape(threshold, energy);
-            if (inside) {
-                // The quotient's cubic stays between its ends; the product with a rising shape
-                // might not, by parts in a million where the cross section is flat: held to them.
-                const double v0 = c.value[lo][column], v1 = c.value[hi][column];
-                value = std::clamp(value, std::min(v0, v1), std::max(v0, v1));
-            }
-        }
-        out[column] = value;
-    }
+    EvaluateInteractions(Curves(z).interactions, energy, log_energy, lookup.side, out);
 }
 
 double FiniteCoefficient(double value, double energy)

@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include <att/coefficients.h>
+
 #include "xcom_table.h"
 
 namespace att {
@@ -22,7 +24,15 @@ struct InteractionCurves {
     const double (*value)[kInteractions] = nullptr;  // cm2/g, as tabulated
     std::vector<double> ln_energy;
     std::vector<Parts> ln_value;           // ln of each value (of the quotient, for pair production)
-    std::vector<Parts> slope;              // d ln value / d ln E of the cubic at each point
+    // For each interval (k, k + 1) and interaction, the cubic in the fraction t of the way along
+    // it: ln value = ln_value[k] + t (c1 + t (c2 + t c3)), stored c1, c2, c3.
+    std::vector<std::array<double, 3 * kInteractions>> cubic;
+    // Where the search for the interval of an energy starts: for energies of 1 keV to 2^27 keV, by
+    // the exponent and the first five bits of the mantissa of the double (32 buckets an octave),
+    // the last point k >= 1 at or below the bucket's lowest energy; from there at most `steps`
+    // more points are passed.
+    std::vector<unsigned char> start;
+    int steps = 0;
     int first_pair[2] = {0, 0};            // the first point of nonzero nuclear and electron pairs
     double threshold[2] = {0, 0};          // keV: the last energy where each is zero
 };
@@ -44,6 +54,21 @@ inline double PairShape(double threshold, double energy)
     const double above = 1 - threshold / energy;
     return above * above * above;
 }
+
+// The curves through a table of interactions: n points of energy (keV) and the five values
+// (cm2/g), which must outlive the curves. The element tables make theirs with it; the tests make
+// tables with a point left out.
+InteractionCurves MakeInteractionCurves(const double *energy, const double (*value)[kInteractions], int n);
+
+// The interval (k, k + 1) of the table that serves an energy: above an edge energy, the one that
+// begins at it; below, the one that ends at it; beyond the table, the end interval.
+int IntervalOf(const InteractionCurves &c, double energy, EdgeSide side);
+
+// The five interactions at an energy (keV; log_energy its logarithm): at a table energy the
+// table's values; between two, each curve; beyond the table, the end interval's straight line in
+// log-log. side says which interval an edge energy takes.
+void EvaluateInteractions(const InteractionCurves &c, double energy, double log_energy, EdgeSide side,
+                          double out[kInteractions]);
 
 // The curves of element z (1 to 92).
 const ElementCurves &Curves(int z);

@@ -171,6 +171,14 @@ double Weight(std::string_view part, std::size_t &i, bool *percent, std::size_t 
     return value;
 }
 
+// Whether a text begins with a percentage: "100% water" is a mixture of one part.
+bool StartsWithPercentage(std::string_view text)
+{
+    double value;
+    const NumberRead read = ReadDecimal(text.data(), text.data() + text.size(), &value);
+    return read.status != NumberStatus::kNone && read.end < text.data() + text.size() && *read.end == '%';
+}
+
 // The parts of a mixture; offsets count in the whole text, which may have blanks around the name.
 Material ResolveMixture(std::string_view text, std::string_view name)
 {
@@ -204,6 +212,8 @@ Material ResolveMixture(std::string_view text, std::string_view name)
         total += part.first;
     if (!(total > 0) || !std::isfinite(total))
         throw TextError{total > 0 ? "the weights overflow" : "the weights sum to zero", 0};
+    if (parts.size() == 1)
+        return parts[0].second;  // all of one material is that material, density and all
     return MixMaterials(parts, std::string(name));
 }
 
@@ -236,6 +246,8 @@ Material::Material(std::string name, std::string description, std::vector<Consti
                         constituents_.end());
     if (total_ == 0)
         throw Error(Quoted(name_) + " has no mass: every amount is zero");
+    for (const Constituent &c : constituents_)
+        fractions_.push_back(c.mass / total_);
     if (density)
         SetDensity(*density);
 }
@@ -293,12 +305,12 @@ Interactions Material::InteractionsAt(double energy, const Lookup &lookup) const
     CheckModelHas(Coefficient::kCoherent, lookup);
     const double log_energy = std::log(energy);
     double sum[kInteractions] = {0, 0, 0, 0, 0};
-    for (const Constituent &c : constituents_) {
+    for (std::size_t k = 0; k < constituents_.size(); ++k) {
         double parts[kInteractions];
-        ElementInteractions(c.z, energy, log_energy, lookup, parts);
-        const double fraction = c.mass / total_;
-        for (int k = 0; k < kInteractions; ++k)
-            sum[k] += fraction * parts[k];
+        ElementInteractions(constituents_[k].z, energy, log_energy, lookup, parts);
+        const double fraction = fractions_[k];
+        for (int column = 0; column < kInteractions; ++column)
+            sum[column] += fraction * parts[column];
     }
     Interactions i{sum[0], sum[1], sum[2], sum[3], sum[4]};
     FiniteCoefficient(i.Total(), energy);
@@ -388,7 +400,7 @@ Material Resolve(std::string_view text)
     const std::string_view trimmed = Trim(text, &base);
     if (trimmed.empty())
         throw Error("no material given");
-    const bool mixture = trimmed.find('+') != std::string_view::npos;
+    const bool mixture = trimmed.find('+') != std::string_view::npos || StartsWithPercentage(trimmed);
     try {
         if (mixture)
             return ResolveMixture(text, trimmed);

@@ -39,13 +39,19 @@ inline void SteffenSlopes(const double *x, const double *y, int n, double *slope
                        (y[n - 2] - y[n - 3]) / (x[n - 2] - x[n - 3]));
 }
 
-// The cubic of one interval [x0, x1] with values y0, y1 and slopes d0, d1, at x.
+// The cubic of an interval of width h with values y0, y1 and slopes d0, d1, at the fraction t of
+// the way along it (0 at its start, 1 at its end).
+inline double HermiteAt(double h, double t, double y0, double y1, double d0, double d1)
+{
+    const double a = h * d0, b = h * d1, rise = y1 - y0;
+    return y0 + t * (a + t * ((3 * rise - 2 * a - b) + t * (a + b - 2 * rise)));
+}
+
+// The same for the interval [x0, x1], at x.
 inline double Hermite(double x0, double x1, double y0, double y1, double d0, double d1, double x)
 {
     const double h = x1 - x0;
-    const double t = (x - x0) / h;
-    const double s = (y1 - y0) / h;
-    return y0 + t * h * (d0 + t * ((3 * s - 2 * d0 - d1) + t * (d0 + d1 - 2 * s)));
+    return HermiteAt(h, (x - x0) / h, y0, y1, d0, d1);
 }
 
 }  // namespace att

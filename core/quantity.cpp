@@ -127,7 +127,8 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
 {
     Lookup lookup = conditions_.lookup;
     lookup.side = side;
-    CheckEnergy(energy, lookup);
+    if (!needs_interactions_ && !needs_mu_rho_)
+        CheckEnergy(energy, lookup);  // the material checks it where it computes
     Interactions interactions;
     double mu_rho = 0;
     std::optional<double> muen_rho;
@@ -184,6 +185,11 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
 
 double Evaluator::Value(double energy, EdgeSide side) const
 {
+    if (quantities_.size() == 1) {
+        std::optional<double> value;
+        At(energy, side, &value);
+        return *value;
+    }
     std::vector<std::optional<double>> values(quantities_.size());
     At(energy, side, values.data());
     return *values.at(0);

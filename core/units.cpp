@@ -1,7 +1,9 @@
 #include <att/units.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -26,15 +28,15 @@ const Unit kDensityUnits[] = {{"g/cm3", 0},  {"g/cm\xC2\xB3", 0},  {"g/cc", 0}, 
                               {"mg/cm\xC2\xB3", -3}, {"kg/m3", -3}, {"kg/m\xC2\xB3", -3}, {"g/L", -3}};
 
 // The length of the number at the start of the text: an optional sign, then what ReadDecimal
-// reads; 0 if there is none.
-std::size_t NumberLength(std::string_view text)
+// reads; 0 if there is none. *value is the number, if it lies within the doubles (*in_range).
+std::size_t NumberLength(std::string_view text, double *value, bool *in_range)
 {
-    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (sign < text.size() && (text[sign] == '-' || text[sign] == '+'))
+    const std::size_t sign = !text.empty() && text[0] == '+' ? 1 : 0;
+    if (sign < text.size() && (text[sign] == '-' || text[sign] == '+') && sign > 0)
         return 0;
-    double value;
     const char *first = text.data() + sign;
-    const NumberRead read = ReadDecimal(first, text.data() + text.size(), &value);
+    const NumberRead read = ReadDecimal(first, text.data() + text.size(), value);
+    *in_range = read.status == NumberStatus::kOk;
     return read.status == NumberStatus::kNone ? 0 : read.end - text.data();
 }
 
@@ -42,7 +44,9 @@ std::size_t NumberLength(std::string_view text)
 // that the result is the double nearest to the value. False if it lies beyond the doubles.
 bool ScaledNumber(std::string_view number, int shift, double *value)
 {
-    std::string text(number.substr(number[0] == '+' ? 1 : 0));
+    if (number[0] == '+')
+        number.remove_prefix(1);
+    std::string text(number);
     const std::size_t e = text.find_first_of("eE");
     const bool word = text.find_first_of("iInN") != std::string::npos;  // inf, nan
     if (shift != 0 && !word) {
@@ -65,10 +69,12 @@ template <std::size_t N>
 double ParseWithUnit(std::string_view text, const Unit (&units)[N], const Unit &default_unit,
                      const char *kind, const char *units_text, bool exact_case)
 {
-    const std::string bad = std::string("bad ") + kind + " " + Quoted(text) + ": ";
-    const std::size_t length = NumberLength(text);
+    const auto bad = [&] { return std::string("bad ") + kind + " " + Quoted(text) + ": "; };
+    double value;
+    bool in_range;
+    const std::size_t length = NumberLength(text, &value, &in_range);
     if (length == 0)
-        throw Error(bad + "a number, optionally with " + units_text);
+        throw Error(bad() + "a number, optionally with " + units_text);
     const Unit *unit = length == text.size() ? &default_unit : nullptr;
     const std::string_view suffix = text.substr(length);
     for (const Unit &u : units)
@@ -77,12 +83,11 @@ double ParseWithUnit(std::string_view text, const Unit (&units)[N], const Unit &
     if (unit == nullptr) {
         for (const Unit &u : units)
             if (!exact_case && SameIgnoringCase(suffix, u.name))
-                throw Error(bad + "the unit is " + units_text + ", written in that case");
-        throw Error(bad + "a number, optionally with " + units_text);
+                throw Error(bad() + "the unit is " + units_text + ", written in that case");
+        throw Error(bad() + "a number, optionally with " + units_text);
     }
-    double value;
-    if (!ScaledNumber(text.substr(0, length), unit->shift, &value))
-        throw Error(bad + "beyond the range of numbers");
+    if (unit->shift == 0 ? !in_range : !ScaledNumber(text.substr(0, length), unit->shift, &value))
+        throw Error(bad() + "beyond the range of numbers");
     return value;
 }
 
@@ -105,26 +110,33 @@ const char *EnergyUnitName(EnergyUnit unit)
     return kEnergyUnits[static_cast<int>(unit)].name.data();
 }
 
+// The value with its decimal point moved: the shortest decimal that gives the double back, with
+// its exponent changed, read again. 13.0352 keV is 13035.2 eV exactly as a user would type it,
+// where a multiplication by 1000 would give 13035.199999999999.
+double MoveDecimalPoint(double value, int places)
+{
+    if (places == 0 || !std::isfinite(value) || value == 0)
+        return value;
+    char text[kNumberTextSize + 16];
+    char *end = WriteShortest(text, value);
+    *end = '\0';
+    char *e = std::strchr(text, 'e');
+    const long exponent = (e != nullptr ? std::strtol(e + 1, nullptr, 10) : 0) + places;
+    end = e != nullptr ? e : end;
+    end += std::snprintf(end, 16, "e%ld", exponent);
+    double moved = value;
+    ReadDecimal(text, end, &moved);
+    return moved;
+}
+
 double EnergyFromKeV(double kev, EnergyUnit unit)
 {
-    switch (unit) {
-    case EnergyUnit::kEV: return kev * 1e3;
-    case EnergyUnit::kKeV: return kev;
-    case EnergyUnit::kMeV: return kev / 1e3;
-    case EnergyUnit::kGeV: return kev / 1e6;
-    }
-    return kev;
+    return MoveDecimalPoint(kev, -kEnergyUnits[static_cast<int>(unit)].shift);
 }
 
 double EnergyToKeV(double value, EnergyUnit unit)
 {
-    switch (unit) {
-    case EnergyUnit::kEV: return value / 1e3;
-    case EnergyUnit::kKeV: return value;
-    case EnergyUnit::kMeV: return value * 1e3;
-    case EnergyUnit::kGeV: return value * 1e6;
-    }
-    return value;
+    return MoveDecimalPoint(value, kEnergyUnits[static_cast<int>(unit)].shift);
 }
 
 double ParseEnergy(std::string_view text, EnergyUnit default_unit)

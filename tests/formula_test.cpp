@@ -196,13 +196,30 @@ TEST(Formula, CountsTooLargeAreRefused)
 
 TEST(Formula, CountsTooSmallAreRefused)
 {
-    const std::string formula = "H0." + std::string(400, '0') + "1";
-    try {
-        att::FormulaMaterial(formula);
-        ADD_FAILURE() << "accepted";
-    } catch (const att::Error &error) {
-        EXPECT_NE(std::string(error.what()).find(": count too small at column 2"), std::string::npos);
+    // Below the normal doubles a count has lost its digits (a subnormal 1e-321 keeps three): the
+    // fractions would be silently wrong. Beyond the doubles it is zero. A product of counts that
+    // falls there is refused too.
+    const std::string zeros = std::string(320, '0');
+    const struct {
+        std::string formula;
+        int column;
+    } kCases[] = {
+        {"H0." + std::string(400, '0') + "1", 2},
+        {"H0." + zeros + "1O0." + zeros + "1", 2},
+        {"(H0." + std::string(200, '0') + "1)0." + std::string(200, '0') + "1", 207},
+    };
+    for (const auto &c : kCases) {
+        try {
+            att::FormulaMaterial(c.formula);
+            ADD_FAILURE() << c.formula << " accepted";
+        } catch (const att::Error &error) {
+            EXPECT_NE(std::string(error.what()).find(": count too small at column " + std::to_string(c.column)),
+                      std::string::npos)
+                << error.what();
+        }
     }
+    // The smallest normal count is still a count.
+    EXPECT_NO_THROW(att::FormulaMaterial("H0." + std::string(300, '0') + "1O"));
 }
 
 TEST(Formula, DeepNestingCostsNoStack)

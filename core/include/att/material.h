@@ -69,7 +69,8 @@ private:
     std::string name_;
     std::string description_;
     std::vector<Constituent> constituents_;
-    double total_;  // the sum of the masses
+    double total_;                   // the sum of the masses
+    std::vector<double> fractions_;  // each constituent's mass / total_, in the same order
     std::optional<double> density_;
 };
 

@@ -16,8 +16,8 @@ enum class EnergyUnit { kEV, kKeV, kMeV, kGeV };
 EnergyUnit ParseEnergyUnit(std::string_view text);
 const char *EnergyUnitName(EnergyUnit unit);
 
-// An energy in keV in the unit, and back; a multiplication or division by a power of ten, so that
-// an energy typed in a unit is given back as typed.
+// An energy in keV in the unit, and back: the decimal point of the number moved, so that an energy
+// typed in a unit is given back as typed (13.0352 keV is 13035.2 eV).
 double EnergyFromKeV(double kev, EnergyUnit unit);
 double EnergyToKeV(double value, EnergyUnit unit);
 
