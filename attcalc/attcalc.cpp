@@ -90,11 +90,17 @@ struct Settings {
     bool info = false;
 };
 
+// Ends the program with an exit status: thrown, and caught by main, which returns the status
+// (so that the program can also run inside another, as its fuzz target does).
+struct Quit {
+    int status;
+};
+
 [[noreturn]] void Die(int status, const std::string &message)
 {
     FlushResults();
     std::fprintf(stderr, "attcalc: %s\n", message.c_str());
-    std::exit(status);
+    throw Quit{status};
 }
 
 [[noreturn]] void Usage(const std::string &message)
@@ -122,7 +128,7 @@ struct Settings {
                  : failure == StreamFailure::kWrite ? "cannot write the results"
                                                     : "out of memory",
                  std::strerror(error_number));
-    std::exit(1);
+    throw Quit{1};
 }
 
 // Help and version go to standard output through stdio; a failed write is said.
@@ -131,9 +137,9 @@ struct Settings {
     std::fputs(text, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "attcalc: cannot write the help: %s\n", std::strerror(errno));
-        std::exit(1);
+        throw Quit{1};
     }
-    std::exit(0);
+    throw Quit{0};
 }
 
 void Write(const std::string &text)
@@ -204,22 +210,23 @@ public:
         const std::size_t first = text.find(':');
         const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
         if (second == std::string::npos)
-            Usage("bad grid \"" + text + "\" for -g: FROM:TO:N, such as 1:20000:200");
+            Usage("bad grid " + att::Quoted(text) + " for -g: FROM:TO:N, such as 1:20000:200");
         try {
             from_ = att::ParseEnergy(text.substr(0, first), unit);
             to_ = att::ParseEnergy(text.substr(first + 1, second - first - 1), unit);
         } catch (const att::Error &error) {
-            Usage(std::string(error.what()) + " in the grid \"" + text + "\"");
+            Usage(std::string(error.what()) + " in the grid " + att::Quoted(text));
         }
         const std::string count = text.substr(second + 1);
         double n = 0;
         const att::NumberRead read = att::ReadDecimal(count.data(), count.data() + count.size(), &n);
         if (read.status != att::NumberStatus::kOk || read.end != count.data() + count.size() ||
             n != std::floor(n) || n < 1 || n > 100000000)
-            Usage("bad count \"" + count + "\" in the grid \"" + text + "\": 1 to 100000000 energies");
+            Usage("bad count " + att::Quoted(count) + " in the grid " + att::Quoted(text) +
+                  ": 1 to 100000000 energies");
         count_ = static_cast<long>(n);
         if (!(from_ > 0) || !(to_ > 0) || !std::isfinite(from_) || !std::isfinite(to_))
-            Usage("bad grid \"" + text + "\": energies are positive numbers");
+            Usage("bad grid " + att::Quoted(text) + ": energies are positive numbers");
         low_ = std::log(from_);
         step_ = count_ > 1 ? (std::log(to_) - low_) / (count_ - 1) : 0;
     }
@@ -276,7 +283,7 @@ public:
             if (evaluator_.quantities()[i] == att::Quantity::kEnergy)
                 value = att::EnergyFromKeV(value, s_.unit);
             char text[att::kNumberTextSize];
-            line_.append(text, att::WriteGeneral(text, value, s_.precision));
+            line_.append(text, att::WriteGeneral(text, value, s_.precision) - text);
         }
         line_ += '\n';
         Write(line_);
@@ -315,7 +322,7 @@ void StandardInputRows(Input *in, int lines_before, Table &table, const Settings
         if (!ReadWord(in, kLongestWord, &word, &length, &newlines, &too_long))
             return;
         line_start = line_start || newlines > before;
-        const std::string line = "line " + std::to_string(lines_before + newlines + 1) + ": ";
+        const auto line = [&] { return "line " + std::to_string(lines_before + newlines + 1) + ": "; };
         if (line_start && word[0] == '#') {
             if (!SkipLine(in))
                 return;
@@ -325,15 +332,15 @@ void StandardInputRows(Input *in, int lines_before, Table &table, const Settings
         line_start = false;
         const std::string_view token(word, length);
         if (too_long)
-            Die(1, line + "bad energy " + att::Quoted(token) + ": longer than " +
+            Die(1, line() + "bad energy " + att::Quoted(token) + ": longer than " +
                        std::to_string(kLongestWord) + " characters");
         double energy;
         try {
             energy = att::ParseEnergy(token, s.unit);
         } catch (const att::Error &error) {
-            Die(1, line + error.what());
+            Die(1, line() + error.what());
         }
-        table.CheckedRow(energy, [&] { return line + att::Quoted(token) + ": "; });
+        table.CheckedRow(energy, [&] { return line() + att::Quoted(token) + ": "; });
     }
 }
 
@@ -495,6 +502,13 @@ std::vector<double> ArgumentEnergies(int argc, char **argv, const Settings &s)
     return energies;
 }
 
+// The rows of the command line's energies, a failure naming the energy as typed.
+void ArgumentRows(Table &table, const std::vector<double> &energies, char **texts)
+{
+    for (std::size_t i = 0; i < energies.size(); ++i)
+        table.CheckedRow(energies[i], [&] { return att::Quoted(texts[i]) + ": "; });
+}
+
 // A grid with the edges of the material inside it, each edge energy once as two rows (below, then
 // above); a grid energy on an edge is left to them.
 void EdgeGridRows(Table &table, const Grid &grid, const att::Material &material)
@@ -524,11 +538,21 @@ void EdgeGridRows(Table &table, const Grid &grid, const att::Material &material)
     }
 }
 
-}  // namespace
+// Standard input, read in blocks, released however the program ends.
+class StandardInput {
+public:
+    StandardInput() { OpenInput(&input_, 0); }
+    ~StandardInput() { CloseInput(&input_); }
+    Input *get() { return &input_; }
 
-int main(int argc, char **argv)
+private:
+    Input input_;
+};
+
+int Run(int argc, char **argv)
 {
     SetStreamFailureHandler(StreamFailed);
+    optind = 0;  // getopt from the start, whoever ran it before
     const Settings s = ParseOptions(argc, argv);
     if (s.list) {
         if (optind < argc || s.file)
@@ -538,16 +562,14 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    Input standard_input;
-    OpenInput(&standard_input, 0);
+    StandardInput standard_input;
     int lines_read = 0;  // of standard input, by a composition read from there
-    const att::Material material = ReadMaterial(argc, argv, s, &standard_input, &lines_read);
+    const att::Material material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read);
     if (s.info) {
         if (optind < argc || s.grid)
             Usage("--info takes no energies");
         DescribeMaterial(material, s);
         FlushResults();
-        CloseInput(&standard_input);
         return 0;
     }
     att::Absent absent;
@@ -581,15 +603,24 @@ int main(int argc, char **argv)
             for (long i = 0; i < grid->size(); ++i)
                 table->Row((*grid)[i], att::EdgeSide::kAbove);
         } else if (!energies.empty()) {
-            for (double e : energies)
-                table->Row(e, att::EdgeSide::kAbove);
+            ArgumentRows(*table, energies, argv + optind);
         } else {
-            StandardInputRows(&standard_input, lines_read, *table, s);
+            StandardInputRows(standard_input.get(), lines_read, *table, s);
         }
     } catch (const att::Error &error) {
         Refuse(error);  // a value beyond the doubles, or none where one was asked for by name
     }
     FlushResults();
-    CloseInput(&standard_input);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const Quit &quit) {
+        return quit.status;
+    }
 }

@@ -17,12 +17,14 @@ int main()
     for (int i = 0; i < n; ++i)
         energies[i] = std::pow(10.0, 4.3 * i / (n - 1));
     const att::Material water = att::Resolve("water");
+    att::Lookup loglog;
+    loglog.interpolation = att::Interpolation::kLogLog;
     double best = 1e9, checksum = 0;
     for (int run = 0; run < 20; ++run) {
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<double[]> out(new double[n]);
         for (int i = 0; i < n; ++i)
-            out[i] = water.MuRho(energies[i]);
+            out[i] = water.MuRho(energies[i], loglog);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         best = std::min(best, took.count());
         checksum += out[n / 2];

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The Python module's speed: mu_rho of water over 10^6 energies in one call, against the same
-loop in C++ into a new array (bench/material_loop), and the cost of one call with a scalar.
+"""The Python module's speed: mu_rho of water (Table 3, log-log) over 10^6 energies in one call,
+against the same loop in C++ into a new array (bench/material_loop); the cost of one call with a
+scalar; and the default model (the interactions) against log-log in the same call.
 
 Usage: bench/python_bench.py [BUILD_DIR]   (default: build; run with the interpreter the module
 was built for, Debian's python3). Each side runs in 8 processes of its own, taken in turns, the
@@ -21,13 +22,14 @@ import numpy as np
 import attenuation as att
 water = att.Material("water")
 energies = np.logspace(0, 4.3, 10**6)
-array = min(timeit.repeat(lambda: water.mu_rho(energies), number=1, repeat=20))
+array = min(timeit.repeat(lambda: water.mu_rho(energies, interp="loglog"), number=1, repeat=20))
+partials = min(timeit.repeat(lambda: water.mu_rho(energies), number=1, repeat=20))
 calls = 200000
 scalar = min(timeit.repeat(lambda: water.mu_rho(662.0), number=calls, repeat=5)) / calls
-print(array, scalar)
+print(array, scalar, partials)
 """
 
-cpp, python, scalar = [], [], []
+cpp, python, scalar, partials = [], [], [], []
 for _ in range(8):
     out = subprocess.run([os.path.join(build, "bench", "material_loop")], capture_output=True,
                          text=True, check=True).stdout
@@ -37,6 +39,9 @@ for _ in range(8):
                          check=True, env=dict(os.environ, OPENBLAS_NUM_THREADS="1")).stdout
     python.append(float(out.split()[0]))
     scalar.append(float(out.split()[1]))
+    partials.append(float(out.split()[2]))
 print(f"mu_rho of water over 10^6 energies: C++ loop {min(cpp):.6f} s, one Python call "
       f"{min(python):.6f} s: {min(python) / min(cpp):.2f}x")
 print(f"one call with a scalar: {min(scalar) * 1e9:.0f} ns")
+print(f"mu_rho of water over 10^6 energies, the interactions model (default) over Table 3's log-log: "
+      f"{min(partials):.6f} s / {min(python):.6f} s = {min(partials) / min(python):.2f}")

@@ -11,8 +11,10 @@ three workloads, the median of 5 runs each, with the programs' output going to a
 against attform_stdio and attmix_stdio (scanf/printf over the same core). Prints the speed-up,
 energies per second, and peak memory (maximum resident set size); checks that both programs write
 the same bytes; and measures peak memory for 10^5 and 10^7 energies too. Then two ratios on the
-same energies: attform over stream_loop (the same reader and writer without the physics), and
-attcalc water -o energy,mu_rho over attform 1 H:2 O:1. Not a test: figures depend on the machine.
+same energies: attform over stream_loop (the same reader and writer without the physics),
+attcalc water -o energy,mu_rho over attform 1 H:2 O:1, and attcalc water in its default model
+(the interactions) over Table 3's log-log, with the default columns and with mu/rho alone. Not a
+test: figures depend on the machine.
 """
 
 import math
@@ -123,6 +125,11 @@ def main():
              [programs["stream_loop"]]),
             ("attcalc water -o energy,mu_rho / attform 1 H:2 O:1",
              [programs["attcalc"], "water", "-o", "energy,mu_rho"], [programs["attform"], "1", "H:2", "O:1"]),
+            ("attcalc water (partials) / attcalc -i loglog water",
+             [programs["attcalc"], "water"], [programs["attcalc"], "-i", "loglog", "water"]),
+            ("attcalc -o energy,mu_rho: partials / loglog",
+             [programs["attcalc"], "-o", "energy,mu_rho", "water"],
+             [programs["attcalc"], "-i", "loglog", "-o", "energy,mu_rho", "water"]),
         ]
         for label, top, bottom in pairs:
             times = {0: [], 1: []}

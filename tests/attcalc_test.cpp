@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "run_program.h"
 #include "terminal.h"
 
@@ -19,17 +20,16 @@ namespace {
 const std::string kWaterHeader = "# energy_keV\tmu_rho_cm2/g\tmuen_rho_cm2/g\tmu_1/cm\tmuen_1/cm\n";
 const std::string kMuRhoHeader = "# energy_keV\tmu_rho_cm2/g\n";
 const std::string kSeeHelp = " (see attcalc --help)\n";
+std::string Repeat(const std::string &text, int n)
+{
+    std::string all;
+    while (n-- > 0)
+        all += text;
+    return all;
+}
+const std::string kTwentyFiveNuls = Repeat("\\x00", 25);  // as a message quotes them
 
-struct Case {
-    std::vector<std::string> args;  // "FILE" stands for the path of a file holding `file`
-    std::string input;
-    std::string out;
-    std::string err;  // after "attcalc: "; empty for none
-    int status;
-    std::string file = "";
-};
-
-const Case kCases[] = {
+const std::vector<Case> kCases = {
     // each kind of material
     {{"-i", "loglog", "water", "662"}, "", kWaterHeader + "662\t0.085676\t0.0325686\t0.085676\t0.0325686\n", "", 0},
     {{"-i", "loglog", "-o", "energy,mu_rho", "WATER", "100"}, "", kMuRhoHeader + "100\t0.170687\n", "", 0},
@@ -137,28 +137,66 @@ const Case kCases[] = {
     {{"-o", "transmission", "Pb", "5"}, "", "", "transmission needs a thickness; give it with -x T" + kSeeHelp, 2},
     {{"-l", "water"}, "", "", "-l takes no material or energies" + kSeeHelp, 2},
     {{"--info", "water", "5"}, "", "", "--info takes no energies" + kSeeHelp, 2},
+    // the interactions model, the default: 1 keV to 100 GeV, mu_en/rho to 20 MeV
+    {{"water", "662"}, "", kWaterHeader + "662\t0.0857493\t0.0326433\t0.0857493\t0.0326433\n", "", 0},
+    {{"-o", "mu_rho", "Pb", "662"}, "", "# mu_rho_cm2/g\n0.110123\n", "", 0},
+    {{"-p", "4", "-o", "energy,mu_rho,muen_rho,coherent,photoelectric", "Pb", "88.0045", "1250"}, "",
+     "# energy_keV\tmu_rho_cm2/g\tmuen_rho_cm2/g\tcoherent_cm2/g\tphotoelectric_cm2/g\n"
+     "88\t7.683\t2.16\t0.2632\t7.321\n1250\t0.05875\t0.02988\t0.00193\t0.01168\n", "", 0},
+    {{"--no-header", "-g", "10MeV:40MeV:3", "water"}, "",
+     "10000\t0.0221969\t0.0156849\t0.0221969\t0.0156849\n20000\t0.0181326\t0.0138753\t0.0181326\t0.0138753\n"
+     "40000\t0.0167826\t\t0.0167826\t\n", "", 0},
+    {{"--no-header", "-u", "GeV", "-o", "energy,mu_rho", "Pb", "100", "0.001"}, "", "100\t0.119657\n0.001\t0.071021\n", "", 0},
+    {{"-o", "muen_rho", "water", "30MeV"}, "", "# muen_rho_cm2/g\n",
+     "\"30MeV\": mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV\n", 1},
+    {{"-i", "loglog", "--extrapolate", "-o", "muen_rho", "water", "30MeV"}, "", "# muen_rho_cm2/g\n",
+     "\"30MeV\": mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV\n", 1},
+    {{"water", "200GeV"}, "", "",
+     "\"200GeV\": energy 2e+08 keV is outside the tables (1 keV to 100 GeV); --extrapolate goes beyond\n", 1},
+    {{"-i", "loglog", "-o", "coherent", "water", "100"}, "", "",
+     "coherent is one of the interactions, which the partials model gives; the loglog model has the total "
+     "mu/rho alone" + kSeeHelp, 2},
+    // numbers beyond the doubles; every energy checked alike, whatever the columns; results that are
+    // not finite
+    {{"--no-header", "-x", "1e309", "-o", "transmission", "water", "662"}, "", "",
+     "bad thickness \"1e309\": beyond the range of numbers (option -x)" + kSeeHelp, 2},
+    {{"--no-header", "-x", "1e400mm", "-o", "transmission", "water", "662"}, "", "",
+     "bad thickness \"1e400mm\": beyond the range of numbers (option -x)" + kSeeHelp, 2},
+    {{"water", "1e999"}, "", "", "\"1e999\": bad energy \"1e999\": beyond the range of numbers\n", 1},
+    {{"--no-header", "-o", "energy", "water"}, "nan\n-5\ninf\n0\n30000\n", "",
+     "line 1: \"nan\": bad energy nan keV: a photon energy is a positive number\n", 1},
+    {{"--no-header", "-o", "energy", "water"}, "5\n\n-5\n", "5\n",
+     "line 3: \"-5\": bad energy -5 keV: a photon energy is a positive number\n", 1},
+    {{"-d", "1e308", "-x", "0", "-o", "energy,mu,transmission", "lead", "1"}, "",
+     "# energy_keV\tmu_1/cm\ttransmission\n",
+     "\"1\": mu of \"Pb\" at 1 keV is not a finite number (density 1e+308 g/cm3)\n", 1},
+    {{"-d", "1e-320", "-o", "hvl", "water", "662"}, "", "",
+     "bad density \"1e-320\": too small to compute with (option -d)" + kSeeHelp, 2},
+    // a table energy gives the table's own number; a unit gives an energy back as typed
+    {{"-p", "17", "--no-header", "-o", "muen_rho", "Tm", "1"}, "", "2888\n", "", 0},
+    {{"-p", "17", "-u", "eV", "--no-header", "-o", "energy", "Pb", "88004.5"}, "", "88004.5\n", "", 0},
+    // endless input that is no energy, lines that are no composition: refused, not held
+    {{"water"}, "", kWaterHeader,
+     "line 1: bad energy \"" + kTwentyFiveNuls +
+         "\xE2\x80\xA6\": longer than 1024 characters\n", 1, "", "/dev/zero"},
+    {{"-f", "/dev/zero"}, "", "", "/dev/zero:1: a line longer than 1 MiB\n", 1},
+    {{"-f", "-"}, "", "", "standard input:1: a line longer than 1 MiB\n", 1, "", "/dev/zero"},
+    {{"\xED\xA0\x80", "1"}, "", "", "bad formula \"\\xED\\xA0\\x80\": stray character \"\\xED\" at column 1\n", 1},
+    // a material of one part; micro signs; densities with units; options given once; -x with a
+    // column that uses it
+    {{"-i", "loglog", "-o", "mu", "100% water", "100"}, "", "# mu_1/cm\n0.170687\n", "", 0},
+    {{"-i", "loglog", "-x", "10000\xCE\xBCm", "-o", "transmission", "Pb", "662"}, "", "# transmission\n0.28353\n", "", 0},
+    {{"-i", "loglog", "-d", "1200kg/m3", "-o", "mu", "H2O", "100"}, "", "# mu_1/cm\n0.204825\n", "", 0},
+    {{"-i", "loglog", "-d", "1.2g/cm3", "-o", "mu", "H2O", "100"}, "", "# mu_1/cm\n0.204825\n", "", 0},
+    {{"-x", "1", "-x", "2", "Pb", "100"}, "", "", "option -x given twice: give it once" + kSeeHelp, 2},
+    {{"-o", "mu", "--columns=mu_rho", "Pb", "100"}, "", "", "option -o given twice: give it once" + kSeeHelp, 2},
+    {{"-x", "1", "-o", "mu", "Pb", "100"}, "", "",
+     "-x gives a thickness to transmission, and -o asks for none of them" + kSeeHelp, 2},
 };
 
 TEST(Attcalc, Cases)
 {
-    int serial = 0;
-    for (const Case &c : kCases) {
-        const std::string path = WriteTempFile("attcalc" + std::to_string(++serial), c.file);
-        std::vector<std::string> args;
-        std::string label = "attcalc";
-        for (const std::string &a : c.args) {
-            args.push_back(a == "FILE" ? path : a);
-            label += " '" + a + "'";
-        }
-        SCOPED_TRACE(label + " < '" + c.input + "'");
-        const RunResult r = RunProgram(ATTCALC_PATH, args, c.input);
-        std::string err = c.err;
-        if (err.rfind("FILE", 0) == 0)
-            err.replace(0, 4, path);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, err.empty() ? "" : "attcalc: " + err);
-        EXPECT_EQ(r.status, c.status);
-    }
+    RunCases(ATTCALC_PATH, kCases, "attcalc: ");
 }
 
 TEST(Attcalc, ListsTheLibrary)
@@ -203,6 +241,33 @@ TEST(Attcalc, LostOutputIsAnError)
     const RunResult r = RunProgram(ATTCALC_PATH, {"water", "662"}, options);
     EXPECT_EQ(r.err, "attcalc: cannot write the results: No space left on device\n");
     EXPECT_EQ(r.status, 1);
+    const RunResult help = RunProgram(ATTCALC_PATH, {"-h"}, options);
+    EXPECT_EQ(help.err, "attcalc: cannot write the help: No space left on device\n");
+    EXPECT_EQ(help.status, 1);
+}
+
+TEST(Attcalc, WideRowsAreWrittenWhole)
+{
+    // Sixty columns of seventeen digits: far more than any fixed line buffer would hold.
+    std::string columns = "mu_rho";
+    for (int i = 1; i < 60; ++i)
+        columns += ",mu_rho";
+    const RunResult r = RunProgram(ATTCALC_PATH, {"-p", "17", "--no-header", "-o", columns, "water", "662", "1"}, "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    for (const char *value : {"0.0857492684195926", "4076.7598251211675"}) {
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        std::string field;
+        int n = 0;
+        while (std::getline(fields, field, '\t')) {
+            EXPECT_EQ(field, value);
+            ++n;
+        }
+        EXPECT_EQ(n, 60);
+    }
+    EXPECT_FALSE(std::getline(lines, line));
 }
 
 // The rows of a run at full precision, as numbers.

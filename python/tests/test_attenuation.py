@@ -228,3 +228,78 @@ def test_install_places_the_module_on_the_interpreters_path():
         done = subprocess.run([sys.executable, script, prefix], capture_output=True, text=True,
                               check=True)
         assert done.stdout in sys.path, prefix
+
+
+def test_interactions_sum_to_mu_rho():
+    lead = att.Material("Pb")
+    energies = np.geomspace(1, 1e8, 500)
+    parts = [getattr(lead, name)(energies) for name in
+             ("coherent", "incoherent", "photoelectric", "pair_nuclear", "pair_electron")]
+    assert np.allclose(sum(parts), lead.mu_rho(energies), rtol=1e-14, atol=0)
+    assert np.allclose(sum(parts[1:]), lead.mu_rho_no_coherent(energies), rtol=1e-14, atol=0)
+    assert lead.pair_nuclear(1000) == 0 and lead.pair_electron(2000) == 0
+    # At a table energy, XCOM's printed values.
+    assert lead.photoelectric(1250) == 0.01168 and lead.coherent(1250) == 0.00193
+    # The default is the interactions model; Table 3's models give what they gave.
+    assert lead.mu_rho(662) == lead.mu_rho(662, interp="partials") != lead.mu_rho(662, interp="loglog")
+    assert "%.6g" % att.Material("water").mu_rho(662, interp="loglog") == "0.085676"
+
+
+@pytest.mark.parametrize("call, kind, message", [
+    (lambda: att.Material("water").muen_rho(30000), ValueError,
+     "mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV"),
+    (lambda: att.Material("water").muen_rho(30000, extrapolate=True), ValueError,
+     "mu_en/rho is tabulated up to 20 MeV only"),
+    (lambda: att.Material("water").coherent(100, interp="loglog"), ValueError,
+     "coherent is one of the interactions, which the partials model gives"),
+    (lambda: att.Material("water").mu_rho(10**400), ValueError,
+     'bad energy "1000000000000000000000000000000'),
+    (lambda: att.Material("water").mu_rho(np.datetime64("2020-01-01")), TypeError,
+     "energies are real numbers (keV), not datetime64[D]"),
+    (lambda: att.Material("water").mu_rho(np.array(["2020-01-01"], dtype="datetime64[D]")), TypeError,
+     "energies are real numbers (keV), not datetime64[D]"),
+    (lambda: att.Material("water").mu_rho(np.array([1], dtype="timedelta64[s]")), TypeError,
+     "energies are real numbers (keV), not timedelta64[s]"),
+    (lambda: att.Material.from_file("file.txt\0junk"), ValueError,
+     'cannot open "file.txt\\x00junk": a path holds no NUL character'),
+    (lambda: att.Material(b"\xed\xa0\x80"), ValueError,
+     'bad formula "\\xED\\xA0\\x80": stray character "\\xED" at column 1'),
+    (lambda: att.element(b"\xff"), ValueError, 'unknown element "\\xFF": a symbol (Pb) or a name (lead)'),
+    (lambda: att.Material("Pb", density=1e308).transmission(1, 0), ValueError,
+     'transmission of "Pb" at 1 keV is not a finite number (density 1e+308 g/cm3, thickness 0 cm)'),
+    (lambda: att.Material("water").transmission(662, [1, -1]), ValueError, "bad thickness -1 cm"),
+    (lambda: att.Material("water").transmission(662, "1"), TypeError, "thicknesses are real numbers"),
+])
+def test_hostile_input_is_named(call, kind, message):
+    with pytest.raises(kind) as raised:
+        call()
+    assert str(raised.value).startswith(message)
+
+
+def test_materials_are_values():
+    import copy
+    import pickle
+    brine = att.Material("0.9 water + 0.1 NaCl", density=1.07)
+    for twin in (pickle.loads(pickle.dumps(brine)), copy.copy(brine), copy.deepcopy(brine)):
+        assert twin == brine and hash(twin) == hash(brine) and twin is not brine
+        assert twin.mu(662) == brine.mu(662) and twin.name == brine.name
+    assert att.Material("water") == att.Material("WATER")
+    assert att.Material("H2O") != att.Material("H2O", density=1.0)
+    assert att.Material("H2O") != att.Material("water")  # NIST's fractions, another name
+    assert att.Material("Pb") != "Pb"
+    assert len({att.Material("water"), att.Material("water"), att.Material("Pb")}) == 2
+
+
+def test_transmission_broadcasts_energies_against_thicknesses():
+    lead = att.Material("Pb")
+    thicknesses = np.array([0.0, 0.1, 1.0, 2.0])
+    one_energy = lead.transmission(662, thicknesses)
+    assert one_energy.shape == (4,) and one_energy[0] == 1.0
+    assert np.allclose(one_energy, np.exp(-lead.mu(662) * thicknesses), rtol=1e-15, atol=0)
+    energies = np.array([100.0, 662.0, 1250.0])
+    grid = lead.transmission(energies[:, None], thicknesses)
+    assert grid.shape == (3, 4)
+    assert np.array_equal(grid[1], one_energy)
+    assert np.array_equal(lead.transmission(energies, 1.0), lead.transmission(energies, np.ones(3)))
+    with pytest.raises(ValueError):
+        lead.transmission(energies, np.ones(4))  # shapes that do not broadcast
