@@ -25,7 +25,7 @@ set xrange [1:20000]
 set grid xtics ytics mxtics mytics lc rgb "#dddddd"
 set xlabel "photon energy (keV)"
 set ylabel "coefficient (cm²/g)"
-set title "Lead and water: NIST SRD 126 through attcalc (log-log interpolation)"
+set title "Lead and water through attcalc (the interactions of NIST XCOM; mu_{en}/rho of SRD 126)"
 set key top right
 set label "Pb K edge, 88.0 keV" at 95,9 left
 set label "Pb L edges, 13.0-15.9 keV" at 18,320 left
