@@ -20,6 +20,7 @@
 #include <att/composition.h>
 #include <att/element.h>
 #include <att/error.h>
+#include <att/library.h>
 #include <att/material.h>
 #include <att/number.h>
 #include <att/quantity.h>
@@ -32,12 +33,14 @@ namespace {
 const char kHelp[] =
     "usage: attcalc [OPTION]... MATERIAL [ENERGY]...\n"
     "       attcalc [OPTION]... -f FILE [ENERGY]...\n"
+    "       attcalc -l [WORD]\n"
     "Photon attenuation of a material: mu/rho and mu_en/rho (cm2/g), the interactions, and with\n"
     "a density mu and mu_en (1/cm), transmission, half- and tenth-value layers and mean free path\n"
     "(cm), from the NIST tables of the elements (XCOM 1 keV to 100 GeV, mu_en/rho 1 keV to 20 MeV)\n"
     "by the mixture rule. Narrow beam: photons scattered in the material are not counted.\n"
     "\n"
-    "MATERIAL is one argument: a named material (attcalc -l lists them), an element (Pb, lead),\n"
+    "MATERIAL is one argument: a named material by key, name or alias, in any case (water, air,\n"
+    "concrete, NaI(Tl), BGO; attcalc -l lists them), an element (Pb, lead),\n"
     "a chemical formula (H2O, Ca5(PO4)3OH, CuSO4*5H2O), element tokens (\"H:2 O:1\"), or a\n"
     "mixture by mass (\"0.9 water + 0.1 NaCl\", \"70% concrete-ordinary + 30% Fe\").\n"
     "ENERGY is a number with an optional unit: 662, 662keV, 1.25MeV, 8048eV, 10GeV. Without\n"
@@ -64,7 +67,7 @@ const char kHelp[] =
     "      --csv             comma-separated values, header without #\n"
     "      --no-header       no header line\n"
     "  -p, --precision N     significant digits, 1 to 17 (default 6)\n"
-    "  -l, --list            list the named materials\n"
+    "  -l, --list [WORD]     list the named materials (those whose key, name or alias holds WORD)\n"
     "      --info            describe the material: density, elements, edges\n"
     "  -h, --help            this help\n"
     "      --version         the version\n"
@@ -174,18 +177,37 @@ std::string CsvField(const std::string &text)
     return quoted + "\"";
 }
 
-void ListMaterials(const Settings &s)
+// The named materials, or those whose key, name or an alias holds the word.
+void ListMaterials(const Settings &s, const char *word)
 {
+    const auto field = [&s](std::string_view text) { return s.csv ? CsvField(std::string(text)) : std::string(text); };
     if (s.header)
-        WriteRow({s.csv ? "key" : "# key", "density_g/cm3", "name"}, s.csv);
-    for (const att::Material &m : att::NamedMaterials())
-        WriteRow({m.name(), Number(*m.density(), s.precision), s.csv ? CsvField(m.description()) : m.description()},
-                 s.csv);
+        WriteRow({s.csv ? "key" : "# key", "density_g/cm3", "name", "source"}, s.csv);
+    std::vector<const att::LibraryEntry *> entries;
+    if (word != nullptr) {
+        entries = att::SearchLibrary(word);
+    } else {
+        for (const att::LibraryEntry &entry : att::Library())
+            entries.push_back(&entry);
+    }
+    for (const att::LibraryEntry *e : entries)
+        WriteRow({std::string(e->key), Number(e->density, s.precision), field(e->name), field(e->source)}, s.csv);
 }
 
-void DescribeMaterial(const att::Material &m, const Settings &s)
+void DescribeMaterial(const att::Material &m, const att::Resolution &resolution, const Settings &s)
 {
     Write("# " + m.name() + (m.description().empty() ? "" : ": " + m.description()) + "\n");
+    for (const std::string &note : resolution.notes)
+        Write("# " + note + "\n");
+    const att::LibraryMatch match = att::LookupLibrary(m.name());
+    if (match.entry != nullptr && match.entry->key == m.name()) {
+        Write("# source: " + std::string(match.entry->source) + "\n");
+        std::string aliases;
+        for (int i = 0; i < match.entry->aliases(); ++i)
+            aliases += (aliases.empty() ? "" : "; ") + std::string(match.entry->alias(i));
+        if (!aliases.empty())
+            Write("# also: " + aliases + "\n");
+    }
     Write("# density " + (m.density() ? Number(*m.density(), s.precision) + " g/cm3" : std::string("unknown")) +
           "; <Z/A> " + Number(m.ZOverA(), s.precision) + " mol/g\n");
     Write("# element\tZ\tmass_fraction\n");
@@ -412,7 +434,8 @@ Settings ParseOptions(int argc, char **argv)
 
 // The material of the command line: -f FILE, or the first argument left (moving optind past
 // it). A composition on standard input is read from `in`, counting its lines.
-att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, int *lines_read)
+att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, int *lines_read,
+                           att::Resolution *resolution)
 {
     try {
         std::optional<att::Material> material;
@@ -432,7 +455,9 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
         } else if (s.file) {
             material = att::ReadCompositionFile(*s.file);
         } else if (optind < argc) {
-            material = att::Resolve(argv[optind++]);
+            material = att::Resolve(argv[optind++], resolution);
+            for (const std::string &warning : resolution->warnings)
+                std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
         } else {
             Usage("no material given");
         }
@@ -555,20 +580,21 @@ int Run(int argc, char **argv)
     optind = 0;  // getopt from the start, whoever ran it before
     const Settings s = ParseOptions(argc, argv);
     if (s.list) {
-        if (optind < argc || s.file)
-            Usage("-l takes no material or energies");
-        ListMaterials(s);
+        if (optind + 1 < argc || s.file)
+            Usage("-l takes at most one word to look for, no material or energies");
+        ListMaterials(s, optind < argc ? argv[optind] : nullptr);
         FlushResults();
         return 0;
     }
 
     StandardInput standard_input;
     int lines_read = 0;  // of standard input, by a composition read from there
-    const att::Material material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read);
+    att::Resolution resolution;
+    const att::Material material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read, &resolution);
     if (s.info) {
         if (optind < argc || s.grid)
             Usage("--info takes no energies");
-        DescribeMaterial(material, s);
+        DescribeMaterial(material, resolution, s);
         FlushResults();
         return 0;
     }

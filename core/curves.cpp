@@ -49,14 +49,26 @@ int IntervalAboveBySearch(const InteractionCurves &c, double e)
 
 void MakeIndex(InteractionCurves *c)
 {
+    // One sweep: for each bucket, the last point at or below its lowest energy (the interval of
+    // that energy), and the last point below the next bucket's lowest energy (the interval of its
+    // highest). The bucket boundaries are exact: a power of two times (32 + part) / 32.
     c->start.assign(kBuckets, 0);
     c->steps = 0;
+    const double *x = c->energy;
+    const int last = c->n - 2;
+    int at = 1, below = 1;
+    double octave = 0.5;
     for (int b = 0; b < kBuckets; ++b) {
-        const double lowest = std::ldexp(1.0 + (b % 32) / 32.0, b / 32);
-        const double highest = std::nextafter(std::ldexp(1.0 + (b % 32 + 1) / 32.0, b / 32), 0.0);
-        const int first = std::max(1, IntervalAboveBySearch(*c, lowest));
-        c->start[b] = static_cast<unsigned char>(first);
-        c->steps = std::max(c->steps, IntervalAboveBySearch(*c, highest) - first);
+        if (b % 32 == 0)
+            octave *= 2;
+        const double lowest = octave * (1.0 + (b % 32) / 32.0);
+        const double next = octave * (1.0 + (b % 32 + 1) / 32.0);
+        while (at + 1 <= last && x[at + 1] <= lowest)
+            ++at;
+        while (below + 1 <= last && x[below + 1] < next)
+            ++below;
+        c->start[b] = static_cast<unsigned char>(at);
+        c->steps = std::max(c->steps, below - at);
     }
 }
 

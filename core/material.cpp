@@ -11,10 +11,10 @@
 #include "coefficients_internal.h"
 #include "element_token.h"
 #include <att/error.h>
+#include <att/library.h>
 #include <att/units.h>
 #include "formula_internal.h"
 #include "interpolation.h"
-#include "material_table.h"
 #include "text.h"
 
 namespace att {
@@ -33,14 +33,6 @@ std::string_view Trim(std::string_view text, std::size_t *offset = nullptr)
     return text.substr(first, last - first);
 }
 
-std::string LowerCaseText(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        c = LowerCase(c);
-    return lower;
-}
-
 // The material of a formula's atoms: each element's mass is its atoms x its atomic weight.
 Material AtomsMaterial(std::string_view formula, const std::vector<AtomCount> &atoms)
 {
@@ -53,13 +45,8 @@ Material AtomsMaterial(std::string_view formula, const std::vector<AtomCount> &a
 std::vector<Material> MakeNamedMaterials()
 {
     std::vector<Material> materials;
-    for (int i = 0; i < kMaterialCount; ++i) {
-        const MaterialData &data = kMaterialData[i];
-        std::vector<Constituent> constituents;
-        for (int k = 0; k < data.parts; ++k)
-            constituents.push_back({data.part[k].z, data.part[k].fraction});
-        materials.emplace_back(data.key, data.name, std::move(constituents), data.density);
-    }
+    for (const LibraryEntry &entry : Library())
+        materials.push_back(entry.MakeMaterial());
     return materials;
 }
 
@@ -89,16 +76,6 @@ Material ResolveTokens(std::string_view text, std::size_t base, std::string name
     return TokenMaterial(tokens, std::move(name));
 }
 
-// A named material or an element; null if the text is neither.
-std::optional<Material> ResolveName(std::string_view text)
-{
-    if (const Material *named = FindNamedMaterial(text))
-        return *named;
-    if (const Element *element = FindElement(text))
-        return ElementMaterial(*element);
-    return std::nullopt;
-}
-
 bool IsLowerLetter(char c)
 {
     return c >= 'a' && c <= 'z';
@@ -116,43 +93,115 @@ bool LooksLikeName(std::string_view text)
     return false;
 }
 
+// "a", "a or b", "a, b or c".
+std::string Alternatives(const std::vector<std::string_view> &names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    return text;
+}
+
+// The element whose symbol the text is, but for the case of its letters ("PB", "pb"); null if none.
+const Element *ElementIgnoringCase(std::string_view text)
+{
+    if (text.empty() || text.size() > 2)
+        return nullptr;
+    std::string symbol(1, text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0]);
+    if (text.size() == 2)
+        symbol += LowerCase(text[1]);
+    return FindElement(symbol);
+}
+
 std::string UnknownMaterial(std::string_view text)
 {
-    std::string message = "unknown material " + Quoted(text);
-    std::vector<std::string> guesses;
-    if (text.size() <= 2 && !text.empty()) {
-        std::string symbol(text);
-        symbol[0] = symbol[0] >= 'a' && symbol[0] <= 'z' ? symbol[0] - 'a' + 'A' : symbol[0];
-        for (std::size_t i = 1; i < symbol.size(); ++i)
-            symbol[i] = LowerCase(symbol[i]);
-        if (FindElement(symbol) != nullptr)
-            guesses.push_back(symbol);
-    }
-    const std::string lower = LowerCaseText(text);
-    for (const Material &m : NamedMaterials())
-        if (lower.size() >= 3 && m.name().find(lower) != std::string::npos && guesses.size() < 4)
-            guesses.push_back(m.name());
-    for (std::size_t i = 0; i < guesses.size(); ++i)
-        message += (i == 0 ? " (did you mean " : i + 1 == guesses.size() ? " or " : ", ") + guesses[i];
-    return message + (guesses.empty() ? "" : "?)");
+    std::vector<std::string_view> guesses;
+    if (const Element *element = ElementIgnoringCase(text))
+        guesses.push_back(element->symbol);
+    for (std::string_view key : SuggestMaterials(text, 4 - guesses.size()))
+        guesses.push_back(key);
+    return "unknown material " + Quoted(text) + (guesses.empty() ? "" : " (did you mean " + Alternatives(guesses) + "?)");
+}
+
+// A formula that ends in a group of one element without a count, "NaI(Tl)": the way dopants are
+// written, which a formula reads as one atom per formula unit. The offset of the group, or npos.
+std::size_t DopantGroup(std::string_view text)
+{
+    if (text.size() < 4 || text.back() != ')')
+        return std::string_view::npos;
+    const std::size_t open = text.rfind('(');
+    if (open == std::string_view::npos || open == 0)
+        return std::string_view::npos;
+    const std::string_view inside = text.substr(open + 1, text.size() - open - 2);
+    const bool one_symbol = (inside.size() == 1 || inside.size() == 2) && inside[0] >= 'A' && inside[0] <= 'Z' &&
+                            (inside.size() == 1 || IsLowerLetter(inside[1]));
+    return one_symbol ? open : std::string_view::npos;
 }
 
 // One material that is not a mixture, at offset base of the text reported.
-Material ResolveSingle(std::string_view text, std::size_t base)
+Material ResolveSingle(std::string_view text, std::size_t base, Resolution *resolution)
 {
     if (text.find(':') != std::string_view::npos)
         return ResolveTokens(text, base, std::string(text));
-    if (std::optional<Material> named = ResolveName(text))
-        return *named;
-    try {
-        return AtomsMaterial(text, ParseFormulaAt(text, base));
-    } catch (const TextError &) {
-        if (LooksLikeName(text))
-            throw TextError{UnknownMaterial(text), base};
-        throw;
-    } catch (const Error &) {
-        throw TextError{"count too large", base};  // the formula's mass overflows
+    const LibraryMatch match = LookupLibrary(text);
+    std::optional<std::vector<AtomCount>> atoms;
+    std::optional<TextError> formula_error;
+    // What is no formula by its look ("water") is not read as one.
+    const bool may_be_formula = !LooksLikeName(text);
+    if (may_be_formula) {
+        try {
+            atoms = ParseFormulaAt(text, base);
+        } catch (const TextError &error) {
+            formula_error = error;
+        }
     }
+    // A key, name or alias as written names its material, even where it is a formula too (NaI).
+    if (match.entry != nullptr && match.exact_case) {
+        if (atoms && resolution != nullptr)
+            resolution->notes.push_back(Quoted(text) + " is the named material " + std::string(match.entry->key) +
+                                        " (" + std::string(match.entry->name) + "), not the chemical formula");
+        return match.entry->MakeMaterial();
+    }
+    if (const Element *element = FindElement(text))
+        return ElementMaterial(*element);
+    if (atoms) {
+        const std::size_t dopant = DopantGroup(text);
+        if (dopant != std::string_view::npos) {
+            const std::string host(text.substr(0, dopant));
+            const std::string dopant_symbol(text.substr(dopant + 1, text.size() - dopant - 2));
+            throw TextError{"a group without a count is one " + dopant_symbol + " atom per formula unit; "
+                            "for a doping level, give a mixture by mass such as \"0.998 " + host + " + 0.002 " +
+                            dopant_symbol + "\"",
+                            base + dopant};
+        }
+        // A formula is read as written; what it would be with its letters in another case is said.
+        if (resolution != nullptr) {
+            const Element *element = ElementIgnoringCase(text);
+            if (match.entry != nullptr)
+                resolution->warnings.push_back(Quoted(text) + " is read as a chemical formula; the named material " +
+                                               std::string(match.entry->key) + " (" + std::string(match.entry->name) +
+                                               ") is written otherwise");
+            else if (element != nullptr)
+                resolution->warnings.push_back(Quoted(text) + " is read as a chemical formula; " + element->name +
+                                               " is written " + element->symbol);
+        }
+        try {
+            return AtomsMaterial(text, *atoms);
+        } catch (const Error &) {
+            throw TextError{"count too large", base};  // the formula's mass overflows
+        }
+    }
+    if (match.entry != nullptr)
+        return match.entry->MakeMaterial();  // a name in another case: "WATER", "Air (dry)"
+    if (!match.candidates.empty()) {
+        std::vector<std::string_view> keys;
+        for (const LibraryEntry *entry : match.candidates)
+            keys.push_back(entry->key);
+        throw TextError{"ambiguous material " + Quoted(text) + ": it names " + Alternatives(keys), base};
+    }
+    if (!may_be_formula)
+        throw TextError{UnknownMaterial(text), base};
+    throw *formula_error;
 }
 
 // A weight at the start of a mixture part: a number, or a percentage. Moves i past it.
@@ -180,7 +229,7 @@ bool StartsWithPercentage(std::string_view text)
 }
 
 // The parts of a mixture; offsets count in the whole text, which may have blanks around the name.
-Material ResolveMixture(std::string_view text, std::string_view name)
+Material ResolveMixture(std::string_view text, std::string_view name, Resolution *resolution)
 {
     std::vector<std::pair<double, Material>> parts;
     std::size_t start = 0;
@@ -202,7 +251,7 @@ Material ResolveMixture(std::string_view text, std::string_view name)
             throw TextError{"no material after the weight", at};
         if (percentages != 0 && percentages != static_cast<int>(parts.size()) + 1)
             throw TextError{"give every weight as a percentage, or none", at};
-        parts.emplace_back(weight, ResolveSingle(material, material_at));
+        parts.emplace_back(weight, ResolveSingle(material, material_at, resolution));
         if (plus == std::string_view::npos)
             break;
         start = plus + 1;
@@ -365,10 +414,8 @@ const std::vector<Material> &NamedMaterials()
 
 const Material *FindNamedMaterial(std::string_view key)
 {
-    for (const Material &m : NamedMaterials())
-        if (SameIgnoringCase(key, m.name()))
-            return &m;
-    return nullptr;
+    const LibraryMatch match = LookupLibrary(key);
+    return match.entry != nullptr ? &NamedMaterials()[match.entry->index] : nullptr;
 }
 
 Material MixMaterials(const std::vector<std::pair<double, Material>> &parts, std::string name)
@@ -394,7 +441,7 @@ Material MixMaterials(const std::vector<std::pair<double, Material>> &parts, std
     return Material(std::move(name), "mixture by mass", std::move(constituents));
 }
 
-Material Resolve(std::string_view text)
+Material Resolve(std::string_view text, Resolution *resolution)
 {
     std::size_t base = 0;
     const std::string_view trimmed = Trim(text, &base);
@@ -403,10 +450,11 @@ Material Resolve(std::string_view text)
     const bool mixture = trimmed.find('+') != std::string_view::npos || StartsWithPercentage(trimmed);
     try {
         if (mixture)
-            return ResolveMixture(text, trimmed);
-        return ResolveSingle(trimmed, base);
+            return ResolveMixture(text, trimmed, resolution);
+        return ResolveSingle(trimmed, base, resolution);
     } catch (const TextError &error) {
-        if (error.what.rfind("unknown material", 0) == 0 && !mixture)
+        if ((error.what.rfind("unknown material", 0) == 0 || error.what.rfind("ambiguous material", 0) == 0) &&
+            !mixture)
             throw Error(error.what);
         const char *kind = mixture ? "mixture" : trimmed.find(':') != std::string_view::npos
                                                      ? "element tokens"

@@ -14,6 +14,7 @@
 #include <att/composition.h>
 #include <att/element.h>
 #include <att/error.h>
+#include <att/library.h>
 #include <att/material.h>
 #include <att/quantity.h>
 
@@ -170,12 +171,16 @@ py::object Compute(const att::Material &material, att::Quantity quantity, att::C
 
 att::Material MakeMaterial(const std::string &text, std::optional<double> density)
 {
-    return Core([&] {
-        att::Material material = att::Resolve(text);
+    att::Resolution resolution;
+    att::Material material = Core([&] {
+        att::Material material = att::Resolve(text, &resolution);
         if (density)
             material.SetDensity(*density);
         return material;
     });
+    for (const std::string &warning : resolution.warnings)
+        PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) == 0 ? void() : throw py::error_already_set();
+    return material;
 }
 
 att::Material ReadFile(const std::string &path, std::optional<double> density)
@@ -349,16 +354,37 @@ PYBIND11_MODULE(attenuation, module)
             py::arg("memo"));
     cls.def(py::pickle(&State, &FromState));
 
+    const py::object entry_type = py::module_::import("collections").attr("namedtuple")(
+        "MaterialEntry", py::make_tuple("key", "name", "density", "source", "aliases"));
+    entry_type.attr("__doc__") =
+        "An entry of the material library: key, name, density (g/cm3), source (report and number)\n"
+        "and aliases (a tuple of the other names it is known by).";
+    module.attr("MaterialEntry") = entry_type;
     module.def(
         "materials",
-        [] {
-            std::vector<py::tuple> list;
-            for (const att::Material &m : att::NamedMaterials())
-                list.push_back(py::make_tuple(m.name(), m.description(), *m.density()));
+        [entry_type](const std::optional<std::string> &search) {
+            std::vector<const att::LibraryEntry *> entries;
+            if (search) {
+                entries = att::SearchLibrary(*search);
+            } else {
+                for (const att::LibraryEntry &entry : att::Library())
+                    entries.push_back(&entry);
+            }
+            py::list list;
+            for (const att::LibraryEntry *e : entries) {
+                py::list aliases;
+                for (int i = 0; i < e->aliases(); ++i)
+                    aliases.append(py::str(e->alias(i).data(), e->alias(i).size()));
+                list.append(entry_type(py::str(e->key.data(), e->key.size()), py::str(e->name.data(), e->name.size()),
+                                       e->density, py::str(e->source.data(), e->source.size()), py::tuple(aliases)));
+            }
             return list;
         },
-        "The named materials of the library (NIST SRD 126, Table 2), as (key, name, density in\n"
-        "g/cm3) tuples; Material(key) makes one.");
+        py::arg("search") = py::none(),
+        "The named materials of the library (NIST SRD 126 Table 2, PNNL-15870 Rev. 2, NIST's STAR\n"
+        "list), as MaterialEntry(key, name, density, source, aliases) tuples; with search, those whose\n"
+        "key, name or an alias holds the word (case, blanks, \"-\", \"_\", \",\" and parentheses aside).\n"
+        "Material(key) makes one.");
     module.def(
         "element",
         [](const std::string &text) {

@@ -92,14 +92,14 @@ const std::vector<Case> kCases = {
     {{"-o", "mu_rho", "--no-header", "water"}, "", "", "", 0},
     // list and info
     {{"--info", "water"}, "",
-     "# water: Water, Liquid\n# density 1 g/cm3; <Z/A> 0.555085 mol/g\n# element\tZ\tmass_fraction\n"
+     "# water: Water, Liquid\n# source: NIST SRD 126, Table 2\n# density 1 g/cm3; <Z/A> 0.555085 mol/g\n# element\tZ\tmass_fraction\n"
      "H\t1\t0.111898\nO\t8\t0.888102\n# absorption edges from 1 keV to 100 GeV: none\n", "", 0},
     {{"--info", "-u", "MeV", "NaCl"}, "",
      "# NaCl: chemical formula\n# density unknown; <Z/A> 0.479101 mol/g\n# element\tZ\tmass_fraction\n"
      "Na\t11\t0.393375\nCl\t17\t0.606625\n# absorption edges from 1 keV to 100 GeV\n"
      "# element\tshell\tenergy_MeV\nNa\tK\t0.0010721\nCl\tK\t0.0028224\n", "", 0},
     // mistakes of data: status 1
-    {{"watr", "662"}, "", "", "unknown material \"watr\"\n", 1},
+    {{"watr", "662"}, "", "", "unknown material \"watr\" (did you mean water?)\n", 1},
     {{"H2Xx", "662"}, "", "", "bad formula \"H2Xx\": unknown element \"Xx\" at column 3\n", 1},
     {{"0.9 water + NaCl", "662"}, "", "", "bad mixture \"0.9 water + NaCl\": missing weight before \"NaCl\" at column 13\n", 1},
     {{"-i", "loglog", "water", "0.5"}, "", "", "\"0.5\": energy 0.5 keV is outside the tables (1 keV to 20 MeV); --extrapolate goes beyond\n", 1},
@@ -135,7 +135,30 @@ const std::vector<Case> kCases = {
     {{"-x", "1", "H2O", "5"}, "", "",
      "no density known for \"H2O\": transmission needs one (g/cm3); give it with -d RHO" + kSeeHelp, 2},
     {{"-o", "transmission", "Pb", "5"}, "", "", "transmission needs a thickness; give it with -x T" + kSeeHelp, 2},
-    {{"-l", "water"}, "", "", "-l takes no material or energies" + kSeeHelp, 2},
+    {{"-l", "water", "662"}, "", "", "-l takes at most one word to look for, no material or energies" + kSeeHelp, 2},
+    // the library: names users type, formulas that are names, the traps of case and of dopants
+    {{"-i", "loglog", "NaI", "662"}, "", kWaterHeader + "662\t0.0768867\t0.0328056\t0.281944\t0.120298\n", "", 0},
+    {{"-o", "mu", "NaI(Tl)", "662"}, "", "# mu_1/cm\n0.281388\n", "", 0},
+    {{"-i", "loglog", "-o", "mu_rho", "PB", "100"}, "", "# mu_rho_cm2/g\n0.174235\n",
+     "warning: \"PB\" is read as a chemical formula; Lead is written Pb\n", 0},
+    {{"Gd2O2S(Tb)", "662"}, "", "",
+     "bad formula \"Gd2O2S(Tb)\": a group without a count is one Tb atom per formula unit; for a doping level, "
+     "give a mixture by mass such as \"0.998 Gd2O2S + 0.002 Tb\" at column 7\n", 1},
+    {{"soil", "662"}, "", "", "ambiguous material \"soil\": it names earth-typical-western-u-s or earth-u-s-average\n", 1},
+    {{"-l", "NaI(Tl)"}, "",
+     "# key\tdensity_g/cm3\tname\tsource\n"
+     "sodium-iodide-0-2-wt-thalium-doped\t3.667\tSodium Iodide - 0.2 wt% Thalium Doped\tPNNL-15870 Rev. 2, No. 320\n", "", 0},
+    {{"-l", "--csv", "luag"}, "",
+     "key,density_g/cm3,name,source\n"
+     "lutetium-aluminum-garnet-luag,6.73,Lutetium Aluminum Garnet (LuAG),\"PNNL-15870 Rev. 2, No. 202\"\n", "", 0},
+    {{"--info", "CdTe"}, "",
+     "# cadmium-telluride: Cadmium Telluride\n"
+     "# \"CdTe\" is the named material cadmium-telluride (Cadmium Telluride), not the chemical formula\n"
+     "# source: NIST SRD 126, Table 2\n# also: CdTe\n# density 6.2 g/cm3; <Z/A> 0.416644 mol/g\n"
+     "# element\tZ\tmass_fraction\nCd\t48\t0.468358\nTe\t52\t0.531642\n"
+     "# absorption edges from 1 keV to 100 GeV\n# element\tshell\tenergy_keV\n"
+     "Te\tM1\t1.006\nCd\tL3\t3.5375\nCd\tL2\t3.727\nCd\tL1\t4.018\nTe\tL3\t4.3414\nTe\tL2\t4.612\nTe\tL1\t4.9392\n"
+     "Cd\tK\t26.7112\nTe\tK\t31.8138\n", "", 0},
     {{"--info", "water", "5"}, "", "", "--info takes no energies" + kSeeHelp, 2},
     // the interactions model, the default: 1 keV to 100 GeV, mu_en/rho to 20 MeV
     {{"water", "662"}, "", kWaterHeader + "662\t0.0857493\t0.0326433\t0.0857493\t0.0326433\n", "", 0},
@@ -203,10 +226,10 @@ TEST(Attcalc, ListsTheLibrary)
 {
     const RunResult r = RunProgram(ATTCALC_PATH, {"-l"}, "");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("# key\tdensity_g/cm3\tname\na150-tissue-equivalent-plastic\t1.127\t", 0), 0u);
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 49);
+    EXPECT_EQ(r.out.rfind("# key\tdensity_g/cm3\tname\tsource\na150-tissue-equivalent-plastic\t1.127\t", 0), 0u);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 426);
     const RunResult csv = RunProgram(ATTCALC_PATH, {"--list", "--csv"}, "");
-    EXPECT_NE(csv.out.find("\nconcrete-ordinary,2.3,\"Concrete, Ordinary\"\n"), std::string::npos);
+    EXPECT_NE(csv.out.find("\nconcrete-ordinary,2.3,\"Concrete, Ordinary\",\"NIST SRD 126, Table 2\"\n"), std::string::npos);
 }
 
 TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)

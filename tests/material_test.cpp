@@ -107,11 +107,12 @@ TEST(Resolve, EveryMistakeIsNamed)
     } cases[] = {
         {"", "no material given"},
         {" \t ", "no material given"},
-        {"watr", "unknown material \"watr\""},
-        {"Air", "unknown material \"Air\" (did you mean air-dry or c552-air-equivalent-plastic?)"},
-        {"bone", "unknown material \"bone\" (did you mean b100-bone-equivalent-plastic or bone-cortical-icru44?)"},
+        {"watr", "unknown material \"watr\" (did you mean water?)"},
+        {"Aire", "unknown material \"Aire\" (did you mean c552-air-equivalent-plastic?)"},
+        {"bones", "unknown material \"bones\" (did you mean bone-cortical-icru44?)"},
         {"pb", "unknown material \"pb\" (did you mean Pb?)"},
-        {"lead glass", "unknown material \"lead glass\""},
+        {"leaded glass", "unknown material \"leaded glass\" (did you mean glass-lead?)"},
+        {"qwertyuiop", "unknown material \"qwertyuiop\""},
         {"H2Xx", "bad formula \"H2Xx\": unknown element \"Xx\" at column 3"},
         {"  Ca5(PO4", "bad formula \"  Ca5(PO4\": unbalanced \"(\" at column 6"},
         {"H2 O", "bad formula \"H2 O\": stray character \" \" at column 3"},
@@ -119,7 +120,7 @@ TEST(Resolve, EveryMistakeIsNamed)
         {"H:2 O:1x", "bad element tokens \"H:2 O:1x\": \"O:1x\" is not symbol:amount (such as H:2) at column 5"},
         {"H:0", "\"H:0\" has no mass: every amount is zero"},
         {"0.9 water + NaCl", "bad mixture \"0.9 water + NaCl\": missing weight before \"NaCl\" at column 13"},
-        {"0.9 water + 0.1 watr", "bad mixture \"0.9 water + 0.1 watr\": unknown material \"watr\" at column 17"},
+        {"0.9 water + 0.1 watr", "bad mixture \"0.9 water + 0.1 watr\": unknown material \"watr\" (did you mean water?) at column 17"},
         {"0.9 water + 0.1 NaXl", "bad mixture \"0.9 water + 0.1 NaXl\": unknown element \"Xl\" at column 19"},
         {"0.9 water +", "bad mixture \"0.9 water +\": empty part at column 12"},
         {"+ water", "bad mixture \"+ water\": empty part at column 1"},
@@ -171,10 +172,10 @@ TEST(Material, ConstantsOfAMaterial)
     EXPECT_TRUE(att::Resolve("water").Edges().empty());
 }
 
-TEST(Library, FortyEightMaterialsByKey)
+TEST(Library, EveryMaterialByKey)
 {
     const std::vector<Material> &all = att::NamedMaterials();
-    ASSERT_EQ(all.size(), 48u);
+    ASSERT_EQ(all.size(), 425u);
     for (const Material &m : all) {
         EXPECT_EQ(att::FindNamedMaterial(m.name()), &m);
         EXPECT_TRUE(m.density());

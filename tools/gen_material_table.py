@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Generate core/material_table.cpp, the library of named materials built into every program.
 
-Input: data/nist-materials.tsv (key, name, density, composition by weight fraction) and, for the
-element symbols, data/nist-elements-table1.tsv.
+Inputs (under data/): nist-materials.tsv (NIST SRD 126 Table 2), pnnl-15870r2-materials.tsv
+(PNNL-15870 Rev. 2), nist-star-materials.tsv (NIST's STAR list), material-keys.tsv (the keys of
+the entries that Table 2 does not name), material-aliases.tsv (names users type that no source
+lists), and nist-elements-table1.tsv (symbols and atomic weights). tools/material_sources.py says
+how the sources are merged.
 
 Usage: tools/gen_material_table.py [DATA_DIR [OUTPUT]]
   DATA_DIR defaults to data/ beside this script's folder, OUTPUT to standard output.
 
-The weight fractions and densities are written as the decimals of the table; the programs
-normalise the fractions (a few sum to 0.999999 or 1.000001). Any malformed row, unknown element,
-repeated key or element, or fractions far from summing to 1 stop the generator.
+Each entry is written with its key, name, source (report and number), density and mass
+fractions, and its aliases. Table 2's fractions and densities are written as its decimals (the
+programs normalise the fractions); the other sources' fractions, normalised, to 17 significant
+digits. The lookup index lists every key, name and alias in the form lookups compare (lower case,
+without blanks, "-", "_", "," and parentheses), sorted, each with its entry and its rank: a key
+before a name, a name before an alias of ours, ours before a source's. The generator stops on a
+malformed row, an entry without a key, a key given twice, an alias of ours naming no entry, and
+any key, name or alias that would hide an element's symbol or name.
 """
 
 import decimal
@@ -18,76 +26,130 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import gen_atomic_table as elements_table  # noqa: E402
+import material_sources as ms  # noqa: E402
 
-KEY_RE = re.compile(r"^[a-z0-9]+(-[a-z0-9]+)*$")
-NUMBER_RE = re.compile(r"^[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$")
-
-
-def die(where, message):
-    sys.exit(f"gen_material_table: {where}: {message}")
+KEY, NAME, OUR_ALIAS, SOURCE_ALIAS = range(4)
 
 
-def read_materials(path, symbols):
-    materials = []
-    keys = set()
-    for where, fields in elements_table.rows(path):
-        if len(fields) != 4:
-            die(where, "expected 4 columns")
-        key, name, density, composition = fields
-        if not KEY_RE.match(key) or key in keys:
-            die(where, f"bad or repeated key {key!r}")
-        keys.add(key)
-        if not name or '"' in name or "\\" in name:
-            die(where, f"bad name {name!r}")
-        if not NUMBER_RE.match(density) or decimal.Decimal(density) <= 0:
-            die(where, f"bad density {density!r}")
-        parts = []
-        for token in composition.split(" "):
-            symbol, _, fraction = token.partition(":")
-            if symbol not in symbols or not NUMBER_RE.match(fraction) or decimal.Decimal(fraction) <= 0:
-                die(where, f"bad component {token!r}")
-            if any(symbols[symbol] == z for z, _ in parts):
-                die(where, f"element {symbol} named twice")
-            parts.append((symbols[symbol], fraction))
-        total = sum(decimal.Decimal(f) for _, f in parts)
-        if abs(total - 1) > decimal.Decimal("0.00001"):
-            die(where, f"fractions sum to {total}")
-        materials.append((key, name, density, parts))
-    return materials
+def die(message):
+    sys.exit(f"gen_material_table: {message}")
 
 
-def emit(materials, out):
+def assign_keys(entries, data):
+    keys = {}
+    for where, fields in ms.elements_table.rows(os.path.join(data, "material-keys.tsv")):
+        if len(fields) != 3 or not ms.KEY_RE.match(fields[2]):
+            die(f"{where}: bad row {fields!r}")
+        keys[(fields[0], fields[1])] = fields[2]
+    for e in entries:
+        if e.key is None:
+            e.key = keys.get((e.source, e.number))
+            if e.key is None:
+                die(f"no key for {e.reference()} {e.name}: run tools/derive_material_keys.py")
+    seen = set()
+    for e in entries:
+        if e.key in seen:
+            die(f"key {e.key} given twice")
+        seen.add(e.key)
+
+
+def our_aliases(entries, data):
+    """{entry key: [alias]} of material-aliases.tsv."""
+    by_key = {e.key: e for e in entries}
+    aliases = {}
+    for where, fields in ms.elements_table.rows(os.path.join(data, "material-aliases.tsv")):
+        if len(fields) != 2 or fields[0] not in by_key or not fields[1]:
+            die(f"{where}: bad row or unknown key {fields!r}")
+        aliases.setdefault(fields[0], []).append(fields[1])
+    return aliases
+
+
+def c_string(text):
+    out = []
+    for byte in text.encode("utf-8"):
+        if byte in (0x22, 0x5C):
+            out.append("\\" + chr(byte))
+        elif 0x20 <= byte < 0x7F:
+            out.append(chr(byte))
+        else:
+            out.append(f"\\{byte:03o}")
+    return '"' + "".join(out) + '"'
+
+
+def fraction_text(entry, fraction):
+    if entry.source == ms.TABLE2:
+        return str(fraction)
+    total = sum(f for _, f in entry.fractions)
+    return format(float(fraction / total), ".17g")
+
+
+def build_index(entries, ours, element_names, element_symbols):
+    """Sorted (normalized text, rank, entry index, text as given)."""
+    index = []
+    for i, e in enumerate(entries):
+        texts = [(KEY, e.key), (NAME, e.name)] + [(OUR_ALIAS, a) for a in ours.get(e.key, [])] + \
+                [(SOURCE_ALIAS, a) for a in e.aliases]
+        seen = set()
+        for rank, text in texts:
+            n = ms.normalized(text)
+            if not n or (n, text) in seen:
+                continue
+            seen.add((n, text))
+            if n in element_names or n in element_symbols:
+                die(f"{text!r} of {e.key} would hide an element")
+            index.append((n, rank, i, text))
+    index.sort(key=lambda r: (r[0].encode("utf-8"), r[1], r[2]))
+    return index
+
+
+def emit(entries, ours, index, out):
     w = out.write
-    w("// generated by tools/gen_material_table.py from data/nist-materials.tsv; do not edit.\n")
+    w("// generated by tools/gen_material_table.py from data/nist-materials.tsv,\n")
+    w("// data/pnnl-15870r2-materials.tsv, data/nist-star-materials.tsv, data/material-keys.tsv and\n")
+    w("// data/material-aliases.tsv; do not edit.\n")
     w("//\n")
-    w("// The materials of NIST SRD 126, Table 2: key, name, density (g/cm3) and the weight fraction\n")
-    w("// of each element, by atomic number.\n\n")
+    w("// The named materials: NIST SRD 126 Table 2, then PNNL-15870 Rev. 2, then NIST's STAR list, one\n")
+    w("// entry for each material, with the mass fraction of each element by atomic number; and the\n")
+    w("// index of their keys, names and aliases in the form lookups compare.\n\n")
     w('#include "material_table.h"\n\n')
     w("namespace {\n\n")
-    for index, (_, _, _, parts) in enumerate(materials):
-        w(f"const MaterialPart kParts{index}[{len(parts)}] = {{")
-        w(", ".join(f"{{{z}, {fraction}}}" for z, fraction in parts))
+    for i, e in enumerate(entries):
+        w(f"const MaterialPart kParts{i}[{len(e.fractions)}] = {{")
+        w(", ".join(f"{{{z}, {fraction_text(e, f)}}}" for z, f in e.fractions))
         w("};\n")
+    w("\n")
+    for i, e in enumerate(entries):
+        aliases = ours.get(e.key, []) + [a for a in e.aliases if a not in ours.get(e.key, [])]
+        if aliases:
+            w(f"const char *const kAliases{i}[{len(aliases)}] = {{" + ", ".join(c_string(a) for a in aliases) + "};\n")
     w("\n}  // namespace\n\n")
-    w(f"const MaterialData kMaterialData[{len(materials)}] = {{\n")
-    for index, (key, name, density, parts) in enumerate(materials):
-        w(f'    {{"{key}", "{name}", {density}, {len(parts)}, kParts{index}}},\n')
+    w(f"const MaterialData kMaterialData[{len(entries)}] = {{\n")
+    for i, e in enumerate(entries):
+        aliases = ours.get(e.key, []) + [a for a in e.aliases if a not in ours.get(e.key, [])]
+        w(f"    {{{c_string(e.key)}, {c_string(e.name)}, {c_string(e.reference())}, {e.density}, "
+          f"{len(e.fractions)}, kParts{i}, {len(aliases)}, {f'kAliases{i}' if aliases else 'nullptr'}}},\n")
     w("};\n\n")
-    w(f"const int kMaterialCount = {len(materials)};\n")
+    w(f"const int kMaterialCount = {len(entries)};\n\n")
+    w(f"const MaterialName kMaterialNames[{len(index)}] = {{\n")
+    for n, rank, i, text in index:
+        w(f"    {{{c_string(n)}, {c_string(text)}, {i}, {rank}}},\n")
+    w("};\n\n")
+    w(f"const int kMaterialNameCount = {len(index)};\n")
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
-    symbols = {symbol: z for z, (symbol, *_) in
-               elements_table.read_elements(os.path.join(data, "nist-elements-table1.tsv")).items()}
-    materials = read_materials(os.path.join(data, "nist-materials.tsv"), symbols)
+    entries, _ = ms.load(data)
+    assign_keys(entries, data)
+    ours = our_aliases(entries, data)
+    symbols, _, names = ms.load_elements(data)
+    index = build_index(entries, ours, set(names), {s.lower() for s in symbols})
     if len(sys.argv) > 2:
         with open(sys.argv[2], "w", encoding="ascii") as out:
-            emit(materials, out)
+            emit(entries, ours, index, out)
     else:
-        emit(materials, sys.stdout)
+        emit(entries, ours, index, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -104,7 +104,13 @@ def test_properties():
     assert edges[0] == ("Pb", "M5", 2.484) and edges[-1] == ("Pb", "K", 88.0045) and len(edges) == 9
     assert att.Material("water").edges() == []
     library = att.materials()
-    assert len(library) == 48 and ("water", "Water, Liquid", 1.0) in library
+    assert len(library) == 425
+    water = next(entry for entry in library if entry.key == "water")
+    assert (water.name, water.density, water.source) == ("Water, Liquid", 1.0, "NIST SRD 126, Table 2")
+    nai = att.materials(search="NaI(Tl)")
+    assert [entry.key for entry in nai] == ["sodium-iodide-0-2-wt-thalium-doped"]
+    assert nai[0].source == "PNNL-15870 Rev. 2, No. 320" and "NaI(Tl)" in nai[0].aliases
+    assert all("steel" in (e.key + e.name + "".join(e.aliases)).lower() for e in att.materials("steel"))
     assert att.element("lead")["z"] == 82 and att.element("Pb")["density"] == 11.35
     assert att.__version__.startswith("1.")
 
@@ -164,8 +170,8 @@ def test_threads_share_materials():
 
 @pytest.mark.parametrize("call, kind, message", [
     (lambda: att.Material("watr"), ValueError, 'unknown material "watr"'),
-    (lambda: att.Material("air"), ValueError, 'unknown material "air" (did you mean air-dry or '
-                                              'c552-air-equivalent-plastic?)'),
+    (lambda: att.Material("watr"), ValueError, 'unknown material "watr" (did you mean water?)'),
+    (lambda: att.Material("soil"), ValueError, 'ambiguous material "soil": it names '),
     (lambda: att.Material("Ca5(PO4"), ValueError, 'bad formula "Ca5(PO4": unbalanced "(" at column 4'),
     (lambda: att.Material("H2Xx"), ValueError, 'bad formula "H2Xx": unknown element "Xx" at column 3'),
     (lambda: att.Material("0.9 water + NaCl"), ValueError,
@@ -303,3 +309,18 @@ def test_transmission_broadcasts_energies_against_thicknesses():
     assert np.array_equal(lead.transmission(energies, 1.0), lead.transmission(energies, np.ones(3)))
     with pytest.raises(ValueError):
         lead.transmission(energies, np.ones(4))  # shapes that do not broadcast
+
+
+def test_names_users_type_and_the_traps_of_case():
+    import warnings
+    assert att.Material("NaI").density == 3.667 and att.Material("nai").name == "sodium-iodide"
+    assert att.Material("NaI(Tl)").name == "sodium-iodide-0-2-wt-thalium-doped"
+    assert att.Material("air").name == "air-dry" and att.Material("Air (dry)").name == "air-dry"
+    with pytest.warns(UserWarning, match="Lead is written Pb"):
+        lead_boride = att.Material("PB")
+    assert lead_boride.density is None and set(lead_boride.mass_fractions) == {"B", "P"}
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        att.Material("Pb")  # no warning
+    with pytest.raises(ValueError, match="a group without a count is one Tb atom"):
+        att.Material("Gd2O2S(Tb)")

@@ -85,7 +85,8 @@ Material FormulaMaterial(std::string_view formula);
 // the same order; without density. Throws Error naming a bad token.
 Material TokenMaterial(const std::vector<std::string> &tokens, std::string name);
 
-// The named material of the library whose key is the text, in any case; null if none.
+// The named material of the library that the text names (its key, name or an alias, compared in
+// any case and without separators; see library.h); null if none.
 const Material *FindNamedMaterial(std::string_view key);
 
 // The named materials, in the order of the library.
@@ -95,14 +96,26 @@ const std::vector<Material> &NamedMaterials();
 // a weight is negative or not finite, or they sum to zero.
 Material MixMaterials(const std::vector<std::pair<double, Material>> &parts, std::string name);
 
+// What became of a text that could be read more than one way.
+struct Resolution {
+    std::vector<std::string> notes;     // how it was read: "\"NaI\" is the named material ..."
+    std::vector<std::string> warnings;  // what was probably meant: "\"PB\" is read as a chemical
+                                        // formula; Lead is written Pb"
+};
+
 // A user's text as a material, the one reading shared by every front end:
 // - parts joined by "+", each a weight (a number, or a percentage "70%" - all or none of them)
 //   and a material: "0.9 water + 0.1 NaCl" is a mixture by mass;
 // - blank-separated element tokens "H:2 O:1" (when the text holds a colon);
-// - otherwise a named material of the library (any case), then an element by symbol or name,
-//   then a chemical formula.
-// Surrounding blanks are ignored. Throws Error naming the text, what is wrong and its column.
-Material Resolve(std::string_view text);
+// - otherwise a named material of the library written as its key, name or an alias is (NaI, a
+//   formula too, is the named material), then an element by symbol or name, then a chemical
+//   formula (case-sensitive: "CO" is carbon monoxide, with a warning that cobalt is Co), then a
+//   named material in another case ("WATER"). A formula that ends in a dopant without a count,
+//   "NaI(Tl)" where the library has no such name, is refused with how to give a doping level.
+// Surrounding blanks are ignored. Throws Error naming the text, what is wrong and its column; an
+// alias of several materials is refused, naming them. What the reading chose and what it warns
+// of go to *resolution.
+Material Resolve(std::string_view text, Resolution *resolution = nullptr);
 
 }  // namespace att
 
