@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <att/coefficients.h>
@@ -24,6 +25,7 @@
 #include <att/material.h>
 #include <att/number.h>
 #include <att/quantity.h>
+#include <att/spectrum.h>
 #include <att/units.h>
 
 #include "energy_io.h"
@@ -52,6 +54,14 @@ const char kHelp[] =
     "  -d, --density RHO     density, g/cm3 (the default), mg/cm3, kg/m3 or g/L (formulas and\n"
     "                        mixtures have none of their own)\n"
     "  -x, --thickness T     thickness, um, mm, cm (the default) or m: adds the transmission\n"
+    "  -L, --layer 'T MAT'   a layer of a stack, in beam order, instead of MATERIAL: a thickness\n"
+    "                        and a material ('2mm Pb', '10cm concrete', '1cm SiO2@2.2' with a\n"
+    "                        density); adds the stack's transmission, mu_x and each layer's\n"
+    "  -t, --transmission T  a fraction 0 < T < 1: adds the thickness (of the last layer's\n"
+    "                        material) that lets T through\n"
+    "      --spectrum FILE   a spectrum, lines \"ENERGY WEIGHT\" (- reads standard input): what\n"
+    "                        MATERIAL with -x, or the layers, let through of it, by fluence,\n"
+    "                        energy and air kerma; with MATERIAL and no -x, its half-value layers\n"
     "  -u, --unit UNIT       eV, keV (the default), MeV or GeV: of energies without one, and of\n"
     "                        output\n"
     "  -g, --grid FROM:TO:N  N energies evenly spaced in log E from FROM to TO\n"
@@ -59,7 +69,9 @@ const char kHelp[] =
     "                        value below the edge first\n"
     "  -o, --columns LIST    comma-separated, from energy, mu_rho, muen_rho, coherent,\n"
     "                        incoherent, photoelectric, pair_nuclear, pair_electron,\n"
-    "                        mu_rho_no_coherent, mu, muen, transmission, hvl, tvl, mfp\n"
+    "                        mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission,\n"
+    "                        attenuated, energy_absorbed, mu_x, transmission_N (layer N),\n"
+    "                        thickness, hvl, tvl, mfp\n"
     "  -i, --interp MODEL    partials (the default: each interaction interpolated by itself and\n"
     "                        summed, 1 keV to 100 GeV), loglog (NIST's Table 3 to 20 MeV) or\n"
     "                        linear (in E, as attform)\n"
@@ -72,7 +84,9 @@ const char kHelp[] =
     "  -h, --help            this help\n"
     "      --version         the version\n"
     "\n"
-    "Examples: attcalc water 662; attcalc -x 2mm Pb 1.25MeV; attcalc -g 1:20000:200 -e Pb.\n"
+    "Examples: attcalc water 662; attcalc -x 2mm Pb 1.25MeV; attcalc -g 1:20000:200 -e Pb;\n"
+    "attcalc -L '2mm Pb' -L '10cm concrete' 662; attcalc -t 0.001 Pb 662;\n"
+    "attcalc --spectrum examples/kramers-w-80kv.txt -L '2.5mm Al' Al.\n"
     "See attcalc(1).\n";
 
 // A word of the energies longer than this cannot be meant: refused before more of it is held.
@@ -80,6 +94,8 @@ const std::size_t kLongestWord = 1024;
 
 struct Settings {
     std::optional<std::string> file;
+    std::vector<std::string> layers;  // -L, in beam order
+    std::optional<std::string> spectrum;
     std::optional<double> density;  // g/cm3
     att::EnergyUnit unit = att::EnergyUnit::kKeV;
     std::optional<std::string> grid;
@@ -269,23 +285,18 @@ private:
 // The rows of the table: the core's evaluator, and how its values are written.
 class Table {
 public:
-    Table(const att::Material &material, const Settings &s, std::vector<att::Quantity> columns,
-          att::Absent absent)
-        : s_(s), evaluator_(material, std::move(columns), s.conditions, absent),
-          values_(evaluator_.quantities().size())
+    Table(att::Evaluator evaluator, const Settings &s)
+        : s_(s), evaluator_(std::move(evaluator)), values_(evaluator_.columns().size())
     {
     }
 
     void Header() const
     {
         std::vector<std::string> names;
-        for (att::Quantity q : evaluator_.quantities()) {
-            const att::QuantityInfo &info = att::Describe(q);
-            std::string name = info.name;
-            if (q == att::Quantity::kEnergy)
-                name += std::string("_") + att::EnergyUnitName(s_.unit);
-            else if (*info.unit != '\0')
-                name += std::string("_") + info.unit;
+        for (const att::Column &column : evaluator_.columns()) {
+            const std::string name = column.quantity == att::Quantity::kEnergy
+                                         ? std::string("energy_") + att::EnergyUnitName(s_.unit)
+                                         : att::ColumnHeader(column);
             names.push_back(names.empty() && !s_.csv ? "# " + name : name);
         }
         WriteRow(names, s_.csv);
@@ -302,7 +313,7 @@ public:
             if (!values_[i])
                 continue;  // no table gives it at this energy
             double value = *values_[i];
-            if (evaluator_.quantities()[i] == att::Quantity::kEnergy)
+            if (evaluator_.columns()[i].quantity == att::Quantity::kEnergy)
                 value = att::EnergyFromKeV(value, s_.unit);
             char text[att::kNumberTextSize];
             line_.append(text, att::WriteGeneral(text, value, s_.precision) - text);
@@ -321,6 +332,18 @@ public:
         } catch (const att::Error &error) {
             Refuse(error, where());
         }
+    }
+
+    // The absorption edges of the materials, by increasing energy.
+    std::vector<att::Edge> Edges() const
+    {
+        std::vector<att::Edge> edges;
+        for (const att::Layer &layer : evaluator_.layers())
+            for (const att::Edge &edge : layer.material.Edges())
+                edges.push_back(edge);
+        std::stable_sort(edges.begin(), edges.end(),
+                         [](const att::Edge &a, const att::Edge &b) { return a.energy < b.energy; });
+        return edges;
     }
 
 private:
@@ -370,7 +393,7 @@ void StandardInputRows(Input *in, int lines_before, Table &table, const Settings
 Settings ParseOptions(int argc, char **argv)
 {
     Settings s;
-    enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion };
+    enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum };
     static const option kOptions[] = {
         {"file", required_argument, nullptr, 'f'},      {"density", required_argument, nullptr, 'd'},
         {"thickness", required_argument, nullptr, 'x'}, {"unit", required_argument, nullptr, 'u'},
@@ -380,24 +403,38 @@ Settings ParseOptions(int argc, char **argv)
         {"no-header", no_argument, nullptr, kNoHeader}, {"precision", required_argument, nullptr, 'p'},
         {"list", no_argument, nullptr, 'l'},           {"info", no_argument, nullptr, kInfo},
         {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
+        {"layer", required_argument, nullptr, 'L'},    {"transmission", required_argument, nullptr, 't'},
+        {"spectrum", required_argument, nullptr, kSpectrum},
         {nullptr, 0, nullptr, 0},
     };
     std::string seen;  // the options of one value given so far
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":f:d:x:u:g:eo:i:p:lh", kOptions, nullptr)) != -1;) {
+    for (int c; (c = getopt_long(argc, argv, ":f:d:x:u:g:eo:i:p:lhL:t:", kOptions, nullptr)) != -1;) {
         // The option as a message names it: its short form, or the text given when unknown.
         const std::string option = c > 0 && c < 256 && c != '?' && c != ':'
                                        ? std::string("-") + char(c)
                                    : optopt > 0 && optopt < 256 ? std::string("-") + char(optopt)
                                                                 : std::string(argv[optind - 1]);
-        if (std::strchr("fdxugoip", c) != nullptr && c > 0) {
-            if (seen.find(char(c)) != std::string::npos)
-                Usage("option " + option + " given twice: give it once");
-            seen += char(c);
+        if ((std::strchr("fdxugoipt", c) != nullptr && c > 0) || c == kSpectrum) {
+            const char mark = c == kSpectrum ? 'S' : char(c);
+            if (seen.find(mark) != std::string::npos)
+                Usage("option " + (c == kSpectrum ? std::string("--spectrum") : option) + " given twice: give it once");
+            seen += mark;
         }
         try {
             switch (c) {
             case 'f': s.file = optarg; break;
+            case 'L': s.layers.push_back(optarg); break;
+            case kSpectrum: s.spectrum = optarg; break;
+            case 't': {
+                double t = 0;
+                const char *end = optarg + std::strlen(optarg);
+                const att::NumberRead read = att::ReadDecimal(optarg, end, &t);
+                if (read.status != att::NumberStatus::kOk || read.end != end || !(t > 0 && t < 1))
+                    Usage("bad transmission " + att::Quoted(optarg) + " for -t: a fraction above 0 and below 1");
+                s.conditions.transmission = t;
+                break;
+            }
             case 'd': s.density = att::ParseDensity(optarg); break;
             case 'x': s.conditions.thickness = att::ParseThickness(optarg); break;
             case 'u': s.unit = att::ParseEnergyUnit(optarg); break;
@@ -471,35 +508,73 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
 
 // The columns asked for, or the default for what is known; and what becomes of a value no table
 // has at an energy: an empty field among the default columns, an error when asked for by name.
-std::vector<att::Quantity> ChooseColumns(const att::Material &material, const Settings &s,
-                                         att::Absent *absent)
+std::vector<att::Column> ChooseColumns(const std::vector<att::Layer> &layers, const Settings &s, att::Absent *absent)
 {
-    std::vector<att::Quantity> columns;
+    std::vector<att::Column> columns;
     *absent = att::Absent::kError;
+    const bool stack = !s.layers.empty();
     if (s.columns) {
         try {
-            columns = att::ParseQuantities(*s.columns);
+            columns = att::ParseColumns(*s.columns);
         } catch (const att::Error &error) {
             Usage(std::string(error.what()) + " (option -o)");
         }
-        if (s.conditions.thickness &&
-            std::none_of(columns.begin(), columns.end(),
-                         [](att::Quantity q) { return att::Describe(q).needs_thickness; })) {
-            std::string users;
+        const auto none = [&columns](bool (*uses)(const att::Column &)) {
+            return std::none_of(columns.begin(), columns.end(), uses);
+        };
+        if (s.conditions.thickness && none([](const att::Column &c) { return att::Describe(c.quantity).needs_thickness; })) {
+            std::vector<std::string> users;
             for (const att::QuantityInfo &q : att::Quantities())
                 if (q.needs_thickness)
-                    users += std::string(users.empty() ? "" : ", ") + q.name;
-            Usage("-x gives a thickness to " + users + ", and -o asks for none of them");
+                    users.push_back(q.name);
+            std::string list;
+            for (std::size_t i = 0; i < users.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == users.size() ? " or " : ", ") + users[i];
+            Usage("-x gives a thickness to " + list + "; -o asks for none of them");
+        }
+        if (s.conditions.transmission && none([](const att::Column &c) { return c.quantity == att::Quantity::kThickness; }))
+            Usage("-t gives the transmission of the column thickness, and -o does not ask for it");
+        return columns;
+    }
+    *absent = att::Absent::kEmpty;
+    columns = {att::Quantity::kEnergy};
+    const bool every_thickness =
+        std::all_of(layers.begin(), layers.end(), [](const att::Layer &l) { return bool(l.thickness); });
+    if (stack) {
+        if (every_thickness) {
+            columns.insert(columns.end(), {att::Quantity::kTransmission, att::Quantity::kMuX});
+            for (std::size_t i = 1; i <= layers.size(); ++i)
+                columns.push_back({att::Quantity::kLayerTransmission, static_cast<int>(i)});
         }
     } else {
-        columns = {att::Quantity::kEnergy, att::Quantity::kMuRho, att::Quantity::kMuEnRho};
-        if (material.density())
+        columns.insert(columns.end(), {att::Quantity::kMuRho, att::Quantity::kMuEnRho});
+        if (layers[0].material.density())
             columns.insert(columns.end(), {att::Quantity::kMu, att::Quantity::kMuEn});
         if (s.conditions.thickness)
             columns.push_back(att::Quantity::kTransmission);
-        *absent = att::Absent::kEmpty;
     }
+    if (s.conditions.transmission)
+        columns.push_back(att::Quantity::kThickness);
     return columns;
+}
+
+// The layers of -L, in beam order; only the last may lack a thickness, for -t to find.
+std::vector<att::Layer> ReadLayers(const Settings &s)
+{
+    std::vector<att::Layer> layers;
+    for (const std::string &text : s.layers) {
+        try {
+            layers.push_back(att::ParseLayer(text));
+        } catch (const att::Error &error) {
+            if (error.kind() == att::ErrorKind::kNoDensity)
+                Usage(std::string(error.what()) + " (option -L)");
+            Refuse(error, "-L: ");
+        }
+        if (!layers.back().thickness && (layers.size() < s.layers.size() || !s.conditions.transmission))
+            Usage("layer " + att::Quoted(text) + " has no thickness: give one, as \"2mm " + text +
+                  "\" (only the last layer may go without, for -t to find)");
+    }
+    return layers;
 }
 
 void CheckEnergy(double energy, const Settings &s, const std::string &where)
@@ -534,14 +609,14 @@ void ArgumentRows(Table &table, const std::vector<double> &energies, char **text
         table.CheckedRow(energies[i], [&] { return att::Quoted(texts[i]) + ": "; });
 }
 
-// A grid with the edges of the material inside it, each edge energy once as two rows (below, then
-// above); a grid energy on an edge is left to them.
-void EdgeGridRows(Table &table, const Grid &grid, const att::Material &material)
+// A grid with the edges of the materials inside it, each edge energy once as two rows (below,
+// then above); a grid energy on an edge is left to them.
+void EdgeGridRows(Table &table, const Grid &grid)
 {
     const double low = std::min(grid.front(), grid.back());
     const double high = std::max(grid.front(), grid.back());
     std::vector<double> edges;
-    for (const att::Edge &edge : material.Edges())
+    for (const att::Edge &edge : table.Edges())
         if (edge.energy >= low && edge.energy <= high &&
             std::find(edges.begin(), edges.end(), edge.energy) == edges.end())
             edges.push_back(edge.energy);
@@ -561,6 +636,98 @@ void EdgeGridRows(Table &table, const Grid &grid, const att::Material &material)
         if (!on_edge)
             table.Row(e, att::EdgeSide::kAbove);
     }
+}
+
+// The spectrum of --spectrum, from its file or standard input.
+att::Spectrum ReadSpectrum(const Settings &s, Input *in)
+{
+    try {
+        if (*s.spectrum != "-")
+            return att::ReadSpectrumFile(*s.spectrum, s.unit);
+        att::SpectrumReader reader("standard input", s.unit);
+        char *line;
+        std::size_t length;
+        bool too_long;
+        for (int number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
+            if (too_long)
+                throw att::Error(att::LongLine("standard input", number));
+            reader.AddLine(std::string_view(line, length));
+        }
+        return reader.Finish();
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+}
+
+// One line "# name value unit" of a spectrum's summary (or "name,value,unit").
+void SummaryLine(const Settings &s, const std::string &name, double value, const std::string &unit)
+{
+    const std::string number = Number(value, s.precision);
+    Write(s.csv ? name + "," + number + "," + unit + "\n" : "# " + name + " " + number + (unit.empty() ? "" : " " + unit) + "\n");
+}
+
+// --spectrum: the spectrum behind the layers (or MATERIAL with -x), and its summary; with
+// MATERIAL and no thickness, its half-value layers in MATERIAL (after the layers, if any).
+int RunSpectrum(int argc, char **argv, const Settings &s, Input *in)
+{
+    if (s.columns || s.grid || s.edges || s.conditions.transmission || s.info)
+        Usage("--spectrum takes none of -o, -g, -e, -t and --info");
+    std::vector<att::Layer> layers = ReadLayers(s);
+    std::optional<att::Material> material;
+    if (s.file || optind < argc) {
+        int lines = 0;
+        att::Resolution resolution;
+        if (s.file && *s.file == "-" && *s.spectrum == "-")
+            Usage("the composition and the spectrum cannot both come from standard input");
+        material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
+    }
+    if (optind < argc)
+        Usage("--spectrum takes no energies: they are the spectrum's");
+    if (!material && layers.empty())
+        Usage("--spectrum needs a MATERIAL or layers (-L) to send it through");
+    if (material && s.conditions.thickness) {
+        if (!layers.empty())
+            Usage("-x is of one MATERIAL; with -L each layer has its thickness");
+        layers.push_back({*material, s.conditions.thickness});
+        material.reset();
+    }
+    const att::Spectrum spectrum = ReadSpectrum(s, in);
+    // Everything is computed before anything is written: a failure leaves no half a table.
+    std::vector<double> out;
+    std::vector<std::tuple<std::string, double, std::string>> summary;
+    try {
+        using By = att::Spectrum::By;
+        const att::Lookup &lookup = s.conditions.lookup;
+        out = spectrum.Transmitted(layers, lookup);
+        const att::Spectrum behind = spectrum.WithWeights(out);
+        const std::string unit = att::EnergyUnitName(s.unit);
+        summary = {{"fluence_transmission", spectrum.Transmission(layers, By::kFluence, lookup), ""},
+                   {"energy_fluence_transmission", spectrum.Transmission(layers, By::kEnergy, lookup), ""},
+                   {"air_kerma_transmission", spectrum.Transmission(layers, By::kAirKerma, lookup), ""},
+                   {"mean_energy_in", att::EnergyFromKeV(spectrum.MeanEnergy(), s.unit), unit},
+                   {"mean_energy_out", att::EnergyFromKeV(behind.MeanEnergy(), s.unit), unit}};
+        if (material) {
+            const double first = behind.HalfValueLayer(*material, 1, lookup);
+            const double second = behind.HalfValueLayer(*material, 2, lookup);
+            summary.insert(summary.end(), {{"hvl1", first, "cm"}, {"hvl2", second, "cm"},
+                                           {"homogeneity_coefficient", first / second, ""}});
+        }
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+    if (s.header)
+        WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "weight_in", "weight_out"},
+                 s.csv);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        WriteRow({Number(att::EnergyFromKeV(spectrum.lines()[i].energy, s.unit), s.precision),
+                  Number(spectrum.lines()[i].weight, s.precision), Number(out[i], s.precision)},
+                 s.csv);
+    if (s.csv)
+        Write("\nquantity,value,unit\n");
+    for (const auto &[name, value, unit] : summary)
+        SummaryLine(s, name, value, unit);
+    FlushResults();
+    return 0;
 }
 
 // Standard input, read in blocks, released however the program ends.
@@ -589,23 +756,35 @@ int Run(int argc, char **argv)
 
     StandardInput standard_input;
     int lines_read = 0;  // of standard input, by a composition read from there
+    if (s.spectrum)
+        return RunSpectrum(argc, argv, s, standard_input.get());
+    std::vector<att::Layer> layers = ReadLayers(s);
     att::Resolution resolution;
-    const att::Material material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read, &resolution);
-    if (s.info) {
-        if (optind < argc || s.grid)
-            Usage("--info takes no energies");
-        DescribeMaterial(material, resolution, s);
-        FlushResults();
-        return 0;
+    if (layers.empty()) {
+        const att::Material material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read, &resolution);
+        if (s.info) {
+            if (optind < argc || s.grid)
+                Usage("--info takes no energies");
+            DescribeMaterial(material, resolution, s);
+            FlushResults();
+            return 0;
+        }
+        layers.push_back({material, s.conditions.thickness});
+    } else if (s.file || s.info || s.conditions.thickness || s.density) {
+        Usage(std::string(s.file ? "-f" : s.info ? "--info" : s.conditions.thickness ? "-x" : "-d") +
+              " is of one MATERIAL; with -L each layer has its material, thickness and density");
     }
     att::Absent absent;
-    std::vector<att::Quantity> columns = ChooseColumns(material, s, &absent);
+    std::vector<att::Column> columns = ChooseColumns(layers, s, &absent);
     std::optional<Table> table;
     try {
-        table.emplace(material, s, std::move(columns), absent);
+        if (s.layers.empty())
+            table.emplace(att::Evaluator(layers[0].material, std::move(columns), s.conditions, absent), s);
+        else
+            table.emplace(att::Evaluator(std::move(layers), std::move(columns), s.conditions, absent), s);
     } catch (const att::Error &error) {
         if (error.kind() == att::ErrorKind::kInput)
-            Usage(error.what());  // a column that the model does not give
+            Usage(error.what());  // a column that the model or the layers do not give
         Refuse(error);
     }
     if (s.grid && optind < argc)
@@ -624,7 +803,7 @@ int Run(int argc, char **argv)
         table->Header();
     try {
         if (grid && s.edges) {
-            EdgeGridRows(*table, *grid, material);
+            EdgeGridRows(*table, *grid);
         } else if (grid) {
             for (long i = 0; i < grid->size(); ++i)
                 table->Row((*grid)[i], att::EdgeSide::kAbove);

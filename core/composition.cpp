@@ -2,17 +2,14 @@
 
 #include <att/composition.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <att/error.h>
 #include <att/plain_decimal.h>
+
 #include "text.h"
 
 namespace att {
@@ -82,42 +79,10 @@ std::string LongLine(const std::string &source, int line)
     return source + ":" + std::to_string(line) + ": a line longer than 1 MiB";
 }
 
-namespace {
-
-// The next line of a file, without its line end, into `line`; false at the end of the file.
-// Throws Error for a line longer than kLongestCompositionLine, before more of it is held.
-bool NextLine(FILE *file, const std::string &path, int number, std::string *line)
-{
-    line->clear();
-    int c;
-    while ((c = std::getc(file)) != EOF && c != '\n') {
-        if (line->size() == kLongestCompositionLine)
-            throw Error(LongLine(path, number));
-        line->push_back(static_cast<char>(c));
-    }
-    return c != EOF || !line->empty();
-}
-
-}  // namespace
-
 Material ReadCompositionFile(const std::string &path)
 {
-    if (path.find('\0') != std::string::npos)
-        throw Error("cannot open " + Quoted(path) + ": a path holds no NUL character");
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(path.c_str(), "r"), std::fclose);
-    if (!file)
-        throw Error("cannot open " + Quoted(path) + ": " + std::strerror(errno));
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
-        throw Error("cannot read " + Quoted(path) + ": " + std::strerror(EISDIR));
     CompositionReader reader(path);
-    std::string line;
-    errno = 0;
-    for (int number = 1; NextLine(file.get(), path, number, &line); ++number)
-        if (!reader.AddLine(line))
-            break;
-    if (std::ferror(file.get()))
-        throw Error("cannot read " + Quoted(path) + ": " + std::strerror(errno ? errno : EIO));
+    ReadTextFile(path, [&reader](std::string_view line, int) { return reader.AddLine(line); });
     return reader.Finish();
 }
 

@@ -12,22 +12,35 @@ namespace att {
 
 namespace {
 
+// keV cm2/g in pGy cm2: 1 keV = 1.602176634e-16 J, per gram 1.602176634e-13 J/kg.
+constexpr double kPicograyPerKeVPerGram = 0.1602176634;
+
 const std::vector<QuantityInfo> kQuantities = {
-    {Quantity::kEnergy, "energy", "keV", "photon energy", false, false, false},
-    {Quantity::kMuRho, "mu_rho", "cm2/g", "mass attenuation coefficient", false, false, false},
-    {Quantity::kMuEnRho, "muen_rho", "cm2/g", "mass energy-absorption coefficient", false, false, false},
-    {Quantity::kCoherent, "coherent", "cm2/g", "coherent (Rayleigh) scattering", false, false, true},
-    {Quantity::kIncoherent, "incoherent", "cm2/g", "incoherent (Compton) scattering", false, false, true},
-    {Quantity::kPhotoelectric, "photoelectric", "cm2/g", "photoelectric absorption", false, false, true},
-    {Quantity::kPairNuclear, "pair_nuclear", "cm2/g", "pair production in the nuclear field", false, false, true},
-    {Quantity::kPairElectron, "pair_electron", "cm2/g", "pair production in the electron field", false, false, true},
-    {Quantity::kMuRhoNoCoherent, "mu_rho_no_coherent", "cm2/g", "mass attenuation coefficient without coherent scattering", false, false, true},
-    {Quantity::kMu, "mu", "1/cm", "linear attenuation coefficient", true, false, false},
-    {Quantity::kMuEn, "muen", "1/cm", "linear energy-absorption coefficient", true, false, false},
-    {Quantity::kTransmission, "transmission", "", "fraction of photons that cross the thickness", true, true, false},
-    {Quantity::kHvl, "hvl", "cm", "half-value layer", true, false, false},
-    {Quantity::kTvl, "tvl", "cm", "tenth-value layer", true, false, false},
-    {Quantity::kMfp, "mfp", "cm", "mean free path", true, false, false},
+    {Quantity::kEnergy, "energy", "keV", "photon energy", false, false, false, false},
+    {Quantity::kMuRho, "mu_rho", "cm2/g", "mass attenuation coefficient", false, false, false, true},
+    {Quantity::kMuEnRho, "muen_rho", "cm2/g", "mass energy-absorption coefficient", false, false, false, true},
+    {Quantity::kCoherent, "coherent", "cm2/g", "coherent (Rayleigh) scattering", false, false, true, true},
+    {Quantity::kIncoherent, "incoherent", "cm2/g", "incoherent (Compton) scattering", false, false, true, true},
+    {Quantity::kPhotoelectric, "photoelectric", "cm2/g", "photoelectric absorption", false, false, true, true},
+    {Quantity::kPairNuclear, "pair_nuclear", "cm2/g", "pair production in the nuclear field", false, false, true, true},
+    {Quantity::kPairElectron, "pair_electron", "cm2/g", "pair production in the electron field", false, false, true, true},
+    {Quantity::kMuRhoNoCoherent, "mu_rho_no_coherent", "cm2/g",
+     "mass attenuation coefficient without coherent scattering", false, false, true, true},
+    {Quantity::kMu, "mu", "1/cm", "linear attenuation coefficient", true, false, false, true},
+    {Quantity::kMuEn, "muen", "1/cm", "linear energy-absorption coefficient", true, false, false, true},
+    {Quantity::kKermaPerFluence, "kerma_per_fluence", "pGy*cm2",
+     "kerma per photon fluence, E mu_en/rho (in air, the air kerma per fluence)", false, false, false, true},
+    {Quantity::kTransmission, "transmission", "", "fraction of photons that cross the thickness", true, true, false, false},
+    {Quantity::kAttenuated, "attenuated", "", "fraction of photons that interact in the thickness (1 - transmission)",
+     true, true, false, false},
+    {Quantity::kEnergyAbsorbed, "energy_absorbed", "",
+     "fraction of the beam's energy deposited in the thickness, (1 - transmission) mu_en/mu", true, true, false, false},
+    {Quantity::kMuX, "mu_x", "", "thickness in mean free paths, the sum of mu x", true, true, false, false},
+    {Quantity::kLayerTransmission, "transmission_N", "", "transmission of layer N alone", true, true, false, false},
+    {Quantity::kThickness, "thickness", "cm", "thickness that lets the transmission T through", true, false, false, false},
+    {Quantity::kHvl, "hvl", "cm", "half-value layer", true, false, false, true},
+    {Quantity::kTvl, "tvl", "cm", "tenth-value layer", true, false, false, true},
+    {Quantity::kMfp, "mfp", "cm", "mean free path", true, false, false, true},
 };
 
 std::string QuantityNames()
@@ -47,11 +60,24 @@ Coefficient CoefficientOf(Quantity q)
     case Quantity::kPairNuclear: return Coefficient::kPairNuclear;
     case Quantity::kPairElectron: return Coefficient::kPairElectron;
     case Quantity::kMuRhoNoCoherent: return Coefficient::kMuRhoNoCoherent;
-    case Quantity::kMuEnRho:
-    case Quantity::kMuEn: return Coefficient::kMuEnRho;
     default: return Coefficient::kMuRho;
     }
 }
+
+bool UsesMuEn(Quantity q)
+{
+    return q == Quantity::kMuEnRho || q == Quantity::kMuEn || q == Quantity::kKermaPerFluence ||
+           q == Quantity::kEnergyAbsorbed;
+}
+
+// What one layer gives at an energy.
+struct LayerValues {
+    Interactions interactions;
+    double mu_rho = 0;
+    double mu = 0;                   // 1/cm
+    std::optional<double> muen_rho;  // none above the table
+    double mu_x = 0;                 // mu times the thickness (0 for a layer without one)
+};
 
 }  // namespace
 
@@ -65,55 +91,109 @@ const QuantityInfo &Describe(Quantity quantity)
     return kQuantities[static_cast<std::size_t>(quantity)];
 }
 
+std::string ColumnName(const Column &column)
+{
+    if (column.quantity == Quantity::kLayerTransmission)
+        return "transmission_" + std::to_string(column.layer);
+    return Describe(column.quantity).name;
+}
+
+std::string ColumnHeader(const Column &column)
+{
+    const char *unit = Describe(column.quantity).unit;
+    return ColumnName(column) + (*unit != '\0' ? std::string("_") + unit : "");
+}
+
 Quantity ParseQuantity(std::string_view name)
 {
     for (const QuantityInfo &q : kQuantities)
-        if (name == q.name)
+        if (name == q.name && q.quantity != Quantity::kLayerTransmission)
             return q.quantity;
     throw Error("unknown quantity " + Quoted(name) + ": " + QuantityNames());
 }
 
-std::vector<Quantity> ParseQuantities(std::string_view names)
+std::vector<Column> ParseColumns(std::string_view names)
 {
-    std::vector<Quantity> quantities;
+    std::vector<Column> columns;
     for (std::size_t start = 0;;) {
         const std::size_t comma = names.find(',', start);
-        quantities.push_back(ParseQuantity(names.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        const std::string_view name = names.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const std::string_view prefix = "transmission_";
+        if (name.substr(0, prefix.size()) == prefix && name.size() > prefix.size() &&
+            name.find_first_not_of("0123456789", prefix.size()) == std::string_view::npos &&
+            name.size() - prefix.size() < 6 && name[prefix.size()] != '0') {
+            columns.push_back({Quantity::kLayerTransmission, std::stoi(std::string(name.substr(prefix.size())))});
+        } else {
+            columns.push_back(ParseQuantity(name));
+        }
         if (comma == std::string_view::npos)
-            return quantities;
+            return columns;
         start = comma + 1;
     }
 }
 
-Evaluator::Evaluator(const Material &material, std::vector<Quantity> quantities, Conditions conditions,
-                     Absent absent)
-    : material_(material), quantities_(std::move(quantities)), conditions_(conditions), absent_(absent)
+Evaluator::Evaluator(const Material &material, std::vector<Column> columns, Conditions conditions, Absent absent)
+    : layers_{Layer{material, conditions.thickness}}, columns_(std::move(columns)), conditions_(conditions),
+      absent_(absent)
+{
+    Check();
+}
+
+Evaluator::Evaluator(std::vector<Layer> layers, std::vector<Column> columns, Conditions conditions, Absent absent)
+    : layers_(std::move(layers)), columns_(std::move(columns)), conditions_(conditions), absent_(absent)
+{
+    if (layers_.empty())
+        throw Error("no layers given");
+    Check();
+}
+
+void Evaluator::Check()
 {
     const bool partials = conditions_.lookup.interpolation == Interpolation::kPartials;
-    for (Quantity q : quantities_) {
-        const QuantityInfo &info = Describe(q);
+    const bool stack = layers_.size() > 1;
+    for (const Column &column : columns_) {
+        const QuantityInfo &info = Describe(column.quantity);
+        const std::string what = ColumnName(column);
         if (info.interaction && !partials)
-            throw Error(std::string(info.name) + " is one of the interactions, which the partials model "
-                        "gives; the " + InterpolationName(conditions_.lookup.interpolation) +
-                        " model has the total mu/rho alone");
-        if (info.needs_density && !material_.density())
-            throw Error("no density known for " + Quoted(material_.name()) + ": " + info.name +
-                            " needs one (g/cm3)",
-                        ErrorKind::kNoDensity);
-        if (info.needs_thickness && !conditions_.thickness)
-            throw Error(std::string(info.name) + " needs a thickness", ErrorKind::kNoThickness);
-        if (q == Quantity::kEnergy)
+            throw Error(what + " is one of the interactions, which the partials model gives; the " +
+                        InterpolationName(conditions_.lookup.interpolation) + " model has the total mu/rho alone");
+        if (info.of_one_material && stack)
+            throw Error(what + " is a property of one material, and there are " + std::to_string(layers_.size()) +
+                        " layers: ask for it of each material alone");
+        if (column.quantity == Quantity::kLayerTransmission &&
+            (column.layer < 1 || column.layer > static_cast<int>(layers_.size())))
+            throw Error("no layer " + std::to_string(column.layer) + " for " + what + ": there " +
+                        (layers_.size() == 1 ? "is 1 layer" : "are " + std::to_string(layers_.size()) + " layers"));
+        if (column.quantity == Quantity::kThickness) {
+            if (!conditions_.transmission)
+                throw Error(what + " needs the transmission T it is to let through", ErrorKind::kNoThickness);
+            SetTransmission(*conditions_.transmission);
+        }
+        if (info.needs_density || info.needs_thickness || column.quantity == Quantity::kThickness)
+            for (const Layer &layer : layers_)
+                if (!layer.material.density())
+                    throw Error("no density known for " + Quoted(layer.material.name()) + ": " + what +
+                                    " needs one (g/cm3)",
+                                ErrorKind::kNoDensity);
+        // Every thickness, or for the thickness to be found every one but the last's.
+        const std::size_t known = column.quantity == Quantity::kThickness ? layers_.size() - 1
+                                  : info.needs_thickness                 ? layers_.size()
+                                                                         : 0;
+        for (std::size_t i = 0; i < known; ++i)
+            if (!layers_[i].thickness)
+                throw Error(stack ? "layer " + std::to_string(i + 1) + " (" + layers_[i].material.name() +
+                                        ") has no thickness, which " + what + " needs"
+                                  : what + " needs a thickness",
+                            ErrorKind::kNoThickness);
+        if (column.quantity == Quantity::kEnergy)
             continue;
-        if (CoefficientOf(q) == Coefficient::kMuEnRho)
-            needs_muen_rho_ = true;
-        else if (partials)
-            needs_interactions_ = true;
-        else
-            needs_mu_rho_ = true;
+        needs_mu_ = needs_mu_ || (column.quantity != Quantity::kMuEnRho &&
+                                  column.quantity != Quantity::kKermaPerFluence && column.quantity != Quantity::kMuEn);
+        needs_muen_ = needs_muen_ || UsesMuEn(column.quantity);
     }
-    if (conditions_.thickness)
-        SetThickness(*conditions_.thickness);
-    density_ = material_.density().value_or(0);
+    for (const Layer &layer : layers_)
+        if (layer.thickness && (!(*layer.thickness >= 0) || !std::isfinite(*layer.thickness)))
+            throw Error("bad thickness " + NumberText(*layer.thickness) + " cm: a thickness is a number of zero or more");
 }
 
 void Evaluator::SetThickness(double thickness)
@@ -121,63 +201,113 @@ void Evaluator::SetThickness(double thickness)
     if (!(thickness >= 0) || !std::isfinite(thickness))
         throw Error("bad thickness " + NumberText(thickness) + " cm: a thickness is a number of zero or more");
     conditions_.thickness = thickness;
+    layers_.back().thickness = thickness;
+}
+
+void Evaluator::SetTransmission(double transmission)
+{
+    if (!(transmission > 0 && transmission < 1))
+        throw Error("bad transmission " + NumberText(transmission) + ": a fraction above 0 and below 1");
+    conditions_.transmission = transmission;
 }
 
 void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) const
 {
     Lookup lookup = conditions_.lookup;
     lookup.side = side;
-    if (!needs_interactions_ && !needs_mu_rho_)
-        CheckEnergy(energy, lookup);  // the material checks it where it computes
-    Interactions interactions;
-    double mu_rho = 0;
-    std::optional<double> muen_rho;
-    if (needs_interactions_) {
-        interactions = material_.InteractionsAt(energy, lookup);
-        mu_rho = interactions.Total();
-    } else if (needs_mu_rho_) {
-        mu_rho = material_.MuRho(energy, lookup);
-    }
-    if (needs_muen_rho_) {
-        try {
-            muen_rho = material_.MuEnRho(energy, lookup);
-        } catch (const Error &error) {
-            if (error.kind() != ErrorKind::kBeyondData || absent_ == Absent::kError)
-                throw;
+    if (!needs_mu_)
+        CheckEnergy(energy, lookup);  // the materials check it where they compute
+    const std::size_t n = layers_.size();
+    LayerValues inline_values[4];
+    std::vector<LayerValues> more(n > 4 ? n : 0);
+    LayerValues *lv = n > 4 ? more.data() : inline_values;
+    double mu_x = 0;
+    bool muen_everywhere = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Material &material = layers_[i].material;
+        const double density = material.density().value_or(0);
+        if (needs_mu_) {
+            if (lookup.interpolation == Interpolation::kPartials) {
+                lv[i].interactions = material.InteractionsAt(energy, lookup);
+                lv[i].mu_rho = lv[i].interactions.Total();
+            } else {
+                lv[i].mu_rho = material.MuRho(energy, lookup);
+            }
+            lv[i].mu = density * lv[i].mu_rho;
+            lv[i].mu_x = lv[i].mu * layers_[i].thickness.value_or(0);
+            mu_x += lv[i].mu_x;
+        }
+        if (needs_muen_) {
+            try {
+                lv[i].muen_rho = material.MuEnRho(energy, lookup);
+            } catch (const Error &error) {
+                if (error.kind() != ErrorKind::kBeyondData || absent_ == Absent::kError)
+                    throw;
+                muen_everywhere = false;
+            }
         }
     }
-    const double thickness = conditions_.thickness.value_or(0);
-    const double mu = density_ * mu_rho;
-    for (std::size_t i = 0; i < quantities_.size(); ++i) {
-        const Quantity q = quantities_[i];
-        std::optional<double> &v = values[i];
+    const LayerValues &one = lv[0];
+    const double density = layers_[0].material.density().value_or(0);
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        const Column &column = columns_[k];
+        const Quantity q = column.quantity;
+        std::optional<double> &v = values[k];
         switch (q) {
         case Quantity::kEnergy: v = energy; break;
-        case Quantity::kMuRho: v = mu_rho; break;
-        case Quantity::kMuEnRho: v = muen_rho; break;
+        case Quantity::kMuRho: v = one.mu_rho; break;
+        case Quantity::kMuEnRho: v = one.muen_rho; break;
         case Quantity::kCoherent:
         case Quantity::kIncoherent:
         case Quantity::kPhotoelectric:
         case Quantity::kPairNuclear:
         case Quantity::kPairElectron:
-        case Quantity::kMuRhoNoCoherent: v = interactions.Of(CoefficientOf(q)); break;
-        case Quantity::kMu: v = mu; break;
-        case Quantity::kMuEn:
-            v = muen_rho ? std::optional<double>(density_ * *muen_rho) : std::nullopt;
+        case Quantity::kMuRhoNoCoherent: v = one.interactions.Of(CoefficientOf(q)); break;
+        case Quantity::kMu: v = one.mu; break;
+        case Quantity::kMuEn: v = one.muen_rho ? std::optional<double>(density * *one.muen_rho) : std::nullopt; break;
+        case Quantity::kKermaPerFluence:
+            v = one.muen_rho ? std::optional<double>(energy * *one.muen_rho * kPicograyPerKeVPerGram) : std::nullopt;
             break;
-        case Quantity::kTransmission: v = std::exp(-mu * thickness); break;
-        case Quantity::kHvl: v = std::log(2.0) / mu; break;
-        case Quantity::kTvl: v = std::log(10.0) / mu; break;
-        case Quantity::kMfp: v = 1.0 / mu; break;
+        case Quantity::kTransmission: v = std::exp(-mu_x); break;
+        case Quantity::kAttenuated: v = -std::expm1(-mu_x); break;
+        case Quantity::kEnergyAbsorbed: {
+            // Each layer takes mu_en/mu of what it stops from what reaches it.
+            if (!muen_everywhere) {
+                v.reset();
+                break;
+            }
+            double reaching = 1, absorbed = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                absorbed += reaching * (*lv[i].muen_rho / lv[i].mu_rho) * -std::expm1(-lv[i].mu_x);
+                reaching *= std::exp(-lv[i].mu_x);
+            }
+            v = absorbed;
+            break;
+        }
+        case Quantity::kMuX: v = mu_x; break;
+        case Quantity::kLayerTransmission: v = std::exp(-lv[column.layer - 1].mu_x); break;
+        case Quantity::kThickness: {
+            const double before = mu_x - lv[n - 1].mu_x;  // the layers but the last
+            const double needed = std::log(1 / *conditions_.transmission) - before;
+            if (!(needed > 0))
+                throw Error("the layers before the last let less than " + NumberText(*conditions_.transmission) +
+                            " through at " + NumberText(energy) + " keV (" + NumberText(before) + " mean free paths)");
+            v = needed / lv[n - 1].mu;
+            break;
+        }
+        case Quantity::kHvl: v = std::log(2.0) / one.mu; break;
+        case Quantity::kTvl: v = std::log(10.0) / one.mu; break;
+        case Quantity::kMfp: v = 1.0 / one.mu; break;
         }
         if (v && !std::isfinite(*v)) {
+            const QuantityInfo &info = Describe(q);
             std::string inputs;
-            if (Describe(q).needs_density)
-                inputs += "density " + NumberText(density_) + " g/cm3";
-            if (Describe(q).needs_thickness)
-                inputs += ", thickness " + NumberText(thickness) + " cm";
-            throw Error(std::string(Describe(q).name) + " of " + Quoted(material_.name()) + " at " +
-                        NumberText(energy) + " keV is not a finite number" +
+            if (n == 1 && (info.needs_density || info.needs_thickness))
+                inputs += "density " + NumberText(density) + " g/cm3";
+            if (n == 1 && info.needs_thickness)
+                inputs += ", thickness " + NumberText(layers_[0].thickness.value_or(0)) + " cm";
+            throw Error(ColumnName(column) + " of " + (n == 1 ? Quoted(layers_[0].material.name()) : "the layers") +
+                        " at " + NumberText(energy) + " keV is not a finite number" +
                         (inputs.empty() ? "" : " (" + inputs + ")"));
         }
     }
@@ -185,12 +315,12 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
 
 double Evaluator::Value(double energy, EdgeSide side) const
 {
-    if (quantities_.size() == 1) {
+    if (columns_.size() == 1) {
         std::optional<double> value;
         At(energy, side, &value);
         return *value;
     }
-    std::vector<std::optional<double>> values(quantities_.size());
+    std::vector<std::optional<double>> values(columns_.size());
     At(energy, side, values.data());
     return *values.at(0);
 }

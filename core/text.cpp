@@ -1,10 +1,15 @@
 #include "text.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace att {
 
-int Column(std::string_view text, std::size_t offset)
+int ColumnAt(std::string_view text, std::size_t offset)
 {
     int column = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i)
@@ -71,7 +76,7 @@ std::string Quoted(std::string_view text)
 std::string DescribeTextError(const char *kind, std::string_view text, const TextError &error)
 {
     return std::string("bad ") + kind + " " + Quoted(text) + ": " + error.what + " at column " +
-           std::to_string(Column(text, error.offset));
+           std::to_string(ColumnAt(text, error.offset));
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
@@ -99,6 +104,38 @@ std::vector<Word> Words(std::string_view text, bool (*separator)(char))
         i = end;
     }
     return words;
+}
+
+}  // namespace att
+
+namespace att {
+
+void ReadTextFile(const std::string &path, const std::function<bool(std::string_view line, int number)> &take)
+{
+    if (path.find('\0') != std::string::npos)
+        throw Error("cannot open " + Quoted(path) + ": a path holds no NUL character");
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "r"), std::fclose);
+    if (!file)
+        throw Error("cannot open " + Quoted(path) + ": " + std::strerror(errno));
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
+        throw Error("cannot read " + Quoted(path) + ": " + std::strerror(EISDIR));
+    constexpr std::size_t kLongest = std::size_t(1) << 20;
+    std::string line;
+    errno = 0;
+    for (int number = 1;; ++number) {
+        line.clear();
+        int c;
+        while ((c = std::getc(file.get())) != EOF && c != '\n') {
+            if (line.size() == kLongest)
+                throw Error(path + ":" + std::to_string(number) + ": a line longer than 1 MiB");
+            line.push_back(static_cast<char>(c));
+        }
+        if ((c == EOF && line.empty()) || !take(line, number))
+            break;
+    }
+    if (std::ferror(file.get()))
+        throw Error("cannot read " + Quoted(path) + ": " + std::strerror(errno ? errno : EIO));
 }
 
 }  // namespace att

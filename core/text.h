@@ -4,6 +4,7 @@
 #define ATT_TEXT_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,7 @@ struct TextError {
 };
 
 // The column, counted in characters from 1, of a byte offset in UTF-8 text.
-int Column(std::string_view text, std::size_t offset);
+int ColumnAt(std::string_view text, std::size_t offset);
 
 // "bad KIND "TEXT": WHAT at column C".
 std::string DescribeTextError(const char *kind, std::string_view text, const TextError &error);
@@ -44,6 +45,11 @@ struct Word {
     std::string_view text;
 };
 std::vector<Word> Words(std::string_view text, bool (*separator)(char));
+
+// Gives each line of a text file, without its line end, and its number from 1, to take(), until
+// that returns false or the file ends. Throws Error if the file cannot be opened or read (naming
+// it), and for a line longer than 1 MiB, before more of it is held.
+void ReadTextFile(const std::string &path, const std::function<bool(std::string_view line, int number)> &take);
 
 inline bool IsBlank(char c)
 {

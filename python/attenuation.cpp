@@ -17,6 +17,7 @@
 #include <att/library.h>
 #include <att/material.h>
 #include <att/quantity.h>
+#include <att/spectrum.h>
 
 namespace py = pybind11;
 
@@ -111,43 +112,56 @@ att::Conditions MakeConditions(const std::string &interp, bool extrapolate)
     return c;
 }
 
+// What a second argument of a computation is, broadcast against the energies.
+enum class Second { kNone, kThickness, kTransmission };
+
 // One quantity at each energy: a float for a number, an array of the energies' shape otherwise.
-// `thickness` (cm) is broadcast against the energies when given. The loop runs without the
-// interpreter's lock; the first value that fails raises ValueError.
-py::object Compute(const att::Material &material, att::Quantity quantity, att::Conditions conditions,
-                   const py::object &energy, const std::string &side, const py::object *thickness = nullptr)
+// A thickness (cm) or transmission, when given, is broadcast against the energies. The loop runs
+// without the interpreter's lock; the first value that fails raises ValueError.
+template <typename Make>
+py::object Compute(Make make, att::Conditions conditions, const py::object &energy, const std::string &side,
+                   Second kind = Second::kNone, const py::object *second = nullptr)
 {
     const att::EdgeSide edge_side = Core([&] { return att::ParseEdgeSide(side); });
-    if (thickness != nullptr)
+    if (kind == Second::kThickness)
         conditions.thickness = 0.0;  // each value's own is set below
-    att::Evaluator evaluator = Core([&] { return att::Evaluator(material, {quantity}, conditions); });
+    if (kind == Second::kTransmission)
+        conditions.transmission = 0.5;
+    att::Evaluator evaluator = Core([&] { return make(conditions); });
+    const auto set = [&evaluator, kind](double value) {
+        if (kind == Second::kThickness)
+            evaluator.SetThickness(value);
+        else if (kind == Second::kTransmission)
+            evaluator.SetTransmission(value);
+    };
     Numbers energies = ToNumbers(energy, "energy", "energies", "keV");
-    Numbers thicknesses;
-    if (thickness != nullptr)
-        thicknesses = ToNumbers(*thickness, "thickness", "thicknesses", "cm");
-    if (energies.scalar && (thickness == nullptr || thicknesses.scalar)) {
+    Numbers seconds;
+    if (kind == Second::kThickness)
+        seconds = ToNumbers(*second, "thickness", "thicknesses", "cm");
+    if (kind == Second::kTransmission)
+        seconds = ToNumbers(*second, "transmission", "transmissions", "a fraction");
+    if (energies.scalar && (kind == Second::kNone || seconds.scalar)) {
         return Core([&] {
-            if (thickness != nullptr)
-                evaluator.SetThickness(thicknesses.value);
+            set(seconds.value);
             return py::float_(evaluator.Value(energies.value, edge_side));
         });
     }
-    // Energies against thicknesses as NumPy broadcasts them.
+    // Energies against the second argument as NumPy broadcasts them.
     const py::module_ numpy = py::module_::import("numpy");
     py::array e = energies.scalar ? numpy.attr("asarray")(energies.value) : py::array(energies.array);
     py::array x;
-    if (thickness != nullptr) {
-        x = thicknesses.scalar ? numpy.attr("asarray")(thicknesses.value) : py::array(thicknesses.array);
+    if (kind != Second::kNone) {
+        x = seconds.scalar ? numpy.attr("asarray")(seconds.value) : py::array(seconds.array);
         py::tuple both = numpy.attr("broadcast_arrays")(e, x);
         e = both[0];
         x = both[1];
     }
     using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
     const Doubles e_in = Doubles::ensure(e);
-    const Doubles x_in = thickness != nullptr ? Doubles::ensure(x) : Doubles();
+    const Doubles x_in = kind != Second::kNone ? Doubles::ensure(x) : Doubles();
     Doubles result(std::vector<py::ssize_t>(e_in.shape(), e_in.shape() + e_in.ndim()));
     const double *in = e_in.data();
-    const double *cm = thickness != nullptr ? x_in.data() : nullptr;
+    const double *by = kind != Second::kNone ? x_in.data() : nullptr;
     double *out = result.mutable_data();
     const py::ssize_t n = e_in.size();
     std::optional<att::Error> failure;
@@ -155,8 +169,8 @@ py::object Compute(const att::Material &material, att::Quantity quantity, att::C
         py::gil_scoped_release unlocked;
         for (py::ssize_t i = 0; i < n; ++i) {
             try {
-                if (cm != nullptr)
-                    evaluator.SetThickness(cm[i]);
+                if (by != nullptr)
+                    set(by[i]);
                 out[i] = evaluator.Value(in[i], edge_side);
             } catch (const att::Error &error) {
                 failure = error;
@@ -167,6 +181,22 @@ py::object Compute(const att::Material &material, att::Quantity quantity, att::C
     if (failure)
         Raise(*failure);
     return std::move(result);
+}
+
+// The computation of one quantity of a material.
+auto OfMaterial(const att::Material &material, att::Quantity quantity)
+{
+    return [&material, quantity](const att::Conditions &c) { return att::Evaluator(material, {quantity}, c); };
+}
+
+// A stack of layers, as Python holds it.
+struct Stack {
+    std::vector<att::Layer> layers;
+};
+
+auto OfStack(const Stack &stack, att::Column column)
+{
+    return [&stack, column](const att::Conditions &c) { return att::Evaluator(stack.layers, {column}, c); };
 }
 
 att::Material MakeMaterial(const std::string &text, std::optional<double> density)
@@ -299,34 +329,48 @@ PYBIND11_MODULE(attenuation, module)
     cls.def_property_readonly("z_over_a", &att::Material::ZOverA,
                               "<Z/A>, the mass-weighted mean of the elements' Z/A (mol/g).");
     for (const att::QuantityInfo &q : att::Quantities()) {
-        if (q.quantity == att::Quantity::kEnergy || q.needs_thickness)
-            continue;
         const att::Quantity quantity = q.quantity;
+        if (quantity == att::Quantity::kEnergy || quantity == att::Quantity::kLayerTransmission ||
+            quantity == att::Quantity::kThickness)
+            continue;
+        if (!q.needs_thickness) {
+            cls.def(
+                q.name,
+                [quantity](const att::Material &m, const py::object &energy, const std::string &interp,
+                           bool extrapolate, const std::string &side) {
+                    return Compute(OfMaterial(m, quantity), MakeConditions(interp, extrapolate), energy, side);
+                },
+                py::arg("energy"), py::kw_only(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
+                py::arg("side") = "above",
+                Doc(q, std::string(q.name) + "(energy, *, interp=\"partials\", extrapolate=False, side=\"above\")").c_str());
+            continue;
+        }
         cls.def(
             q.name,
-            [quantity](const att::Material &m, const py::object &energy, const std::string &interp,
-                       bool extrapolate, const std::string &side) {
-                return Compute(m, quantity, MakeConditions(interp, extrapolate), energy, side);
+            [quantity](const att::Material &m, const py::object &energy, const py::object &thickness,
+                       const std::string &interp, bool extrapolate, const std::string &side) {
+                return Compute(OfMaterial(m, quantity), MakeConditions(interp, extrapolate), energy, side,
+                               Second::kThickness, &thickness);
             },
-            py::arg("energy"), py::kw_only(), py::arg("interp") = "partials",
+            py::arg("energy"), py::arg("thickness"), py::kw_only(), py::arg("interp") = "partials",
             py::arg("extrapolate") = false, py::arg("side") = "above",
-            Doc(q, std::string(q.name) + "(energy, *, interp=\"partials\", extrapolate=False, side=\"above\")")
+            (Doc(q, std::string(q.name) + "(energy, thickness, *, interp=\"partials\", extrapolate=False, side=\"above\")") +
+             "\nthickness (cm) is a number or an array, broadcast against the energies as NumPy does:\n"
+             "an array of thicknesses at one energy, or energies[:, None] against thicknesses for a grid.")
                 .c_str());
     }
     cls.def(
-        "transmission",
-        [](const att::Material &m, const py::object &energy, const py::object &thickness,
+        "thickness_for",
+        [](const att::Material &m, const py::object &energy, const py::object &transmission,
            const std::string &interp, bool extrapolate, const std::string &side) {
-            return Compute(m, att::Quantity::kTransmission, MakeConditions(interp, extrapolate), energy,
-                           side, &thickness);
+            return Compute(OfMaterial(m, att::Quantity::kThickness), MakeConditions(interp, extrapolate), energy, side,
+                           Second::kTransmission, &transmission);
         },
-        py::arg("energy"), py::arg("thickness"), py::kw_only(), py::arg("interp") = "partials",
+        py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("interp") = "partials",
         py::arg("extrapolate") = false, py::arg("side") = "above",
-        (Doc(att::Describe(att::Quantity::kTransmission),
-             "transmission(energy, thickness, *, interp=\"partials\", extrapolate=False, side=\"above\")") +
-         "\nthickness (cm) is a number or an array, broadcast against the energies as NumPy does:\n"
-         "an array of thicknesses at one energy, or energies[:, None] against thicknesses for a grid.")
-            .c_str());
+        "thickness_for(energy, transmission, *, interp=\"partials\", extrapolate=False, side=\"above\")\n"
+        "The thickness (cm) that lets the fraction `transmission` (0 < T < 1) of the photons through,\n"
+        "ln(1/T) / mu; narrow beam. transmission is broadcast against the energies.");
     cls.def(
         "edges",
         [](const att::Material &m) {
@@ -403,5 +447,195 @@ PYBIND11_MODULE(attenuation, module)
         "The constants of an element given by symbol (case-sensitive) or English name: a dict of\n"
         "z, symbol, name, atomic_weight (g/mol), z_over_a (mol/g), mean_excitation_ev and\n"
         "density (g/cm3, the elemental medium; gases at 20 C and 1 atm).");
+    // Stacks of layers.
+    py::class_<Stack> stack(module, "Stack",
+        "Layers in beam order: Stack([(material, thickness_cm), ...]), each material a Material or a\n"
+        "text Material() reads (with a density of its own or given: Material(\"SiO2\", density=2.2)).\n"
+        "The last layer's thickness may be None, for thickness_for() to find. Narrow beam: the\n"
+        "photons that never interacted.");
+    stack.def(py::init([](const py::iterable &layers) {
+                  Stack s;
+                  for (const py::handle &item : layers) {
+                      const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
+                      if (pair.size() != 2)
+                          throw py::value_error("a layer is a (material, thickness_cm) pair");
+                      att::Material material = py::isinstance<att::Material>(pair[0])
+                                                   ? pair[0].cast<att::Material>()
+                                                   : MakeMaterial(pair[0].cast<std::string>(), std::nullopt);
+                      std::optional<double> thickness;
+                      if (!pair[1].is_none())
+                          thickness = AsDouble(pair[1], "thickness");
+                      if (!material.density())
+                          throw py::value_error("no density known for " + att::Quoted(material.name()) +
+                                                " in a layer; give it as Material(text, density=RHO)");
+                      s.layers.push_back({std::move(material), thickness});
+                  }
+                  if (s.layers.empty())
+                      throw py::value_error("a stack needs at least one layer");
+                  return s;
+              }),
+              py::arg("layers"), "Stack(layers): the layers (material, thickness_cm) in beam order.");
+    stack.def_property_readonly(
+        "layers",
+        [](const Stack &s) {
+            py::list list;
+            for (const att::Layer &layer : s.layers)
+                list.append(py::make_tuple(layer.material, layer.thickness));
+            return list;
+        },
+        "The layers, as (Material, thickness_cm) pairs.");
+    const std::pair<const char *, att::Quantity> kStackQuantities[] = {
+        {"transmission", att::Quantity::kTransmission}, {"mu_x", att::Quantity::kMuX},
+        {"attenuated", att::Quantity::kAttenuated}, {"energy_absorbed", att::Quantity::kEnergyAbsorbed}};
+    for (const auto &[name, quantity] : kStackQuantities) {
+        const att::Quantity q = quantity;
+        stack.def(
+            name,
+            [q](const Stack &s, const py::object &energy, const std::string &interp, bool extrapolate,
+                const std::string &side) {
+                return Compute(OfStack(s, q), MakeConditions(interp, extrapolate), energy, side);
+            },
+            py::arg("energy"), py::kw_only(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
+            py::arg("side") = "above",
+            Doc(att::Describe(q), std::string(name) + "(energy, *, interp=\"partials\", extrapolate=False, side=\"above\")")
+                .c_str());
+    }
+    stack.def(
+        "layer_transmission",
+        [](const Stack &s, const py::object &energy, int layer, const std::string &interp, bool extrapolate,
+           const std::string &side) {
+            return Compute(OfStack(s, {att::Quantity::kLayerTransmission, layer}), MakeConditions(interp, extrapolate),
+                           energy, side);
+        },
+        py::arg("energy"), py::arg("layer"), py::kw_only(), py::arg("interp") = "partials",
+        py::arg("extrapolate") = false, py::arg("side") = "above",
+        "layer_transmission(energy, layer, *, ...): the transmission of layer number `layer` (from 1) alone.");
+    stack.def(
+        "thickness_for",
+        [](const Stack &s, const py::object &energy, const py::object &transmission, const std::string &interp,
+           bool extrapolate, const std::string &side) {
+            return Compute(OfStack(s, att::Quantity::kThickness), MakeConditions(interp, extrapolate), energy, side,
+                           Second::kTransmission, &transmission);
+        },
+        py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("interp") = "partials",
+        py::arg("extrapolate") = false, py::arg("side") = "above",
+        "thickness_for(energy, transmission, *, ...): the thickness (cm) of the last layer's material that\n"
+        "brings the whole stack to the transmission T; ValueError if the other layers alone let less\n"
+        "than T through.");
+    stack.def("__repr__", [](const Stack &s) {
+        std::string text = "Stack([";
+        for (std::size_t i = 0; i < s.layers.size(); ++i)
+            text += (i ? ", " : "") + std::string("(") + std::string(py::repr(py::cast(s.layers[i].material))) + ", " +
+                    (s.layers[i].thickness ? att::NumberText(*s.layers[i].thickness) : "None") + ")";
+        return text + "])";
+    });
+
+    // Spectra.
+    py::class_<att::Spectrum> spectrum(module, "Spectrum",
+        "A photon spectrum: Spectrum(energies, weights), energies in keV and weights the photon\n"
+        "fluence in each bin (any unit, all positive). What a material or a stack lets through of it,\n"
+        "by fluence, energy or air kerma, and its half-value layers (by air kerma, the standard\n"
+        "definition). Narrow beam.");
+    spectrum.def(py::init([](const py::object &energies, const py::object &weights) {
+                     using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+                     const Numbers e = ToNumbers(energies, "energy", "energies", "keV");
+                     const Numbers w = ToNumbers(weights, "weight", "weights", "photon fluence");
+                     const Doubles ea = e.scalar ? Doubles(std::vector<py::ssize_t>{1}, &e.value) : e.array;
+                     const Doubles wa = w.scalar ? Doubles(std::vector<py::ssize_t>{1}, &w.value) : w.array;
+                     if (ea.size() != wa.size())
+                         throw py::value_error("a spectrum has as many weights as energies: " + std::to_string(ea.size()) +
+                                               " energies, " + std::to_string(wa.size()) + " weights");
+                     std::vector<att::SpectrumLine> lines;
+                     for (py::ssize_t i = 0; i < ea.size(); ++i)
+                         lines.push_back({ea.data()[i], wa.data()[i]});
+                     return Core([&] { return att::Spectrum(std::move(lines)); });
+                 }),
+                 py::arg("energies"), py::arg("weights"), "Spectrum(energies, weights): energies in keV.");
+    spectrum.def_property_readonly(
+        "energies",
+        [](const att::Spectrum &s) {
+            py::array_t<double> out(static_cast<py::ssize_t>(s.lines().size()));
+            for (std::size_t i = 0; i < s.lines().size(); ++i)
+                out.mutable_data()[i] = s.lines()[i].energy;
+            return out;
+        },
+        "The energies, keV.");
+    spectrum.def_property_readonly(
+        "weights",
+        [](const att::Spectrum &s) {
+            py::array_t<double> out(static_cast<py::ssize_t>(s.lines().size()));
+            for (std::size_t i = 0; i < s.lines().size(); ++i)
+                out.mutable_data()[i] = s.lines()[i].weight;
+            return out;
+        },
+        "The weights (photon fluence in each bin).");
+    spectrum.def("mean_energy", &att::Spectrum::MeanEnergy, "The fluence-weighted mean energy, keV.");
+    // A material with a thickness, or a stack, as the layers a spectrum crosses.
+    const auto layers_of = [](const py::object &target, const py::object &thickness) {
+        if (py::isinstance<Stack>(target)) {
+            if (!thickness.is_none())
+                throw py::value_error("a stack has its own thicknesses; give no thickness");
+            return target.cast<const Stack &>().layers;
+        }
+        if (!py::isinstance<att::Material>(target))
+            throw py::type_error("a spectrum goes through a Material (with a thickness) or a Stack");
+        if (thickness.is_none())
+            throw py::value_error("a material needs a thickness (cm) for the spectrum to cross it");
+        const att::Material &material = target.cast<const att::Material &>();
+        if (!material.density())
+            throw py::value_error("no density known for " + att::Quoted(material.name()) + "; give it as density=RHO");
+        return std::vector<att::Layer>{{material, AsDouble(thickness, "thickness")}};
+    };
+    spectrum.def(
+        "transmitted",
+        [layers_of](const att::Spectrum &s, const py::object &target, const py::object &thickness,
+                    const std::string &interp, bool extrapolate) {
+            const att::Conditions c = MakeConditions(interp, extrapolate);
+            const std::vector<double> out = Core([&] { return s.Transmitted(layers_of(target, thickness), c.lookup); });
+            return py::array_t<double>(static_cast<py::ssize_t>(out.size()), out.data());
+        },
+        py::arg("target"), py::arg("thickness") = py::none(), py::kw_only(), py::arg("interp") = "partials",
+        py::arg("extrapolate") = false,
+        "transmitted(target, thickness=None, *, interp, extrapolate): the weights that cross a Stack, or a\n"
+        "Material of the given thickness (cm).");
+    spectrum.def(
+        "transmission",
+        [layers_of](const att::Spectrum &s, const py::object &target, const py::object &thickness,
+                    const std::string &by, const std::string &interp, bool extrapolate) {
+            const att::Conditions c = MakeConditions(interp, extrapolate);
+            att::Spectrum::By how;
+            if (by == "fluence")
+                how = att::Spectrum::By::kFluence;
+            else if (by == "energy")
+                how = att::Spectrum::By::kEnergy;
+            else if (by == "air_kerma")
+                how = att::Spectrum::By::kAirKerma;
+            else
+                throw py::value_error("unknown measure " + att::Quoted(by) + ": fluence, energy or air_kerma");
+            return Core([&] { return s.Transmission(layers_of(target, thickness), how, c.lookup); });
+        },
+        py::arg("target"), py::arg("thickness") = py::none(), py::arg("by") = "fluence", py::kw_only(),
+        py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        "transmission(target, thickness=None, by=\"fluence\", *, interp, extrapolate): the fraction that\n"
+        "crosses, counted by photon \"fluence\", \"energy\" fluence or \"air_kerma\".");
+    spectrum.def(
+        "hvl",
+        [](const att::Spectrum &s, const py::object &material, int which, const std::string &interp,
+           bool extrapolate) {
+            const att::Conditions c = MakeConditions(interp, extrapolate);
+            const att::Material m = py::isinstance<att::Material>(material)
+                                        ? material.cast<att::Material>()
+                                        : MakeMaterial(material.cast<std::string>(), std::nullopt);
+            return Core([&] { return s.HalfValueLayer(m, which, c.lookup); });
+        },
+        py::arg("material"), py::arg("which") = 1, py::kw_only(), py::arg("interp") = "partials",
+        py::arg("extrapolate") = false,
+        "hvl(material, which=1, *, interp, extrapolate): the first (1) or second (2) half-value layer\n"
+        "(cm) in the material, by air kerma: the thickness that halves it, and the one that halves it\n"
+        "again.");
+    spectrum.def("__repr__", [](const att::Spectrum &s) {
+        return "Spectrum(" + std::to_string(s.lines().size()) + " lines, mean " + att::NumberText(s.MeanEnergy()) + " keV)";
+    });
+
     module.attr("__version__") = ATT_VERSION;
 }

@@ -124,7 +124,8 @@ const std::vector<Case> kCases = {
     {{"-p", "18", "Pb"}, "", "", "bad precision \"18\" for -p: 1 to 17 digits" + kSeeHelp, 2},
     {{"-o", "energy,mass", "Pb"}, "", "",
      "unknown quantity \"mass\": energy, mu_rho, muen_rho, coherent, incoherent, photoelectric, pair_nuclear, "
-     "pair_electron, mu_rho_no_coherent, mu, muen, transmission, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
+     "pair_electron, mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission, attenuated, energy_absorbed, "
+     "mu_x, transmission_N, thickness, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
     {{"-g", "1:10", "Pb"}, "", "", "bad grid \"1:10\" for -g: FROM:TO:N, such as 1:20000:200" + kSeeHelp, 2},
     {{"-g", "1:10:0", "Pb"}, "", "", "bad count \"0\" in the grid \"1:10:0\": 1 to 100000000 energies" + kSeeHelp, 2},
     {{"-g", "1:x:3", "Pb"}, "", "", "bad energy \"x\": a number, optionally with eV, keV, MeV or GeV in the grid \"1:x:3\"" + kSeeHelp, 2},
@@ -136,6 +137,41 @@ const std::vector<Case> kCases = {
      "no density known for \"H2O\": transmission needs one (g/cm3); give it with -d RHO" + kSeeHelp, 2},
     {{"-o", "transmission", "Pb", "5"}, "", "", "transmission needs a thickness; give it with -x T" + kSeeHelp, 2},
     {{"-l", "water", "662"}, "", "", "-l takes at most one word to look for, no material or energies" + kSeeHelp, 2},
+    // layer stacks, the thickness for a transmission, dose per fluence
+    {{"-i", "loglog", "-L", "2mm Pb", "-L", "10cm concrete-ordinary", "662"}, "",
+     "# energy_keV\ttransmission\tmu_x\ttransmission_1\ttransmission_2\n662\t0.126991\t2.06364\t0.777177\t0.1634\n", "", 0},
+    {{"-i", "loglog", "-L", "2mm Pb", "-o", "transmission", "662"}, "", "# transmission\n0.777177\n", "", 0},
+    {{"-i", "loglog", "-t", "0.001", "-o", "energy,thickness", "Pb", "662", "1250"}, "",
+     "# energy_keV\tthickness_cm\n662\t5.48044\n1250\t10.3576\n", "", 0},
+    {{"-i", "loglog", "-o", "energy,kerma_per_fluence", "air", "662", "1250"}, "",
+     "# energy_keV\tkerma_per_fluence_pGy*cm2\n662\t3.10611\n1250\t5.3382\n", "", 0},
+    {{"-L", "1cm SiO2@2.2", "-o", "transmission", "100"}, "", "# transmission\n0.690406\n", "", 0},
+    {{"-L", "1m Pb", "-L", "water", "-t", "0.5", "662"}, "", "# energy_keV\tthickness_cm\n",
+     "\"662\": the layers before the last let less than 0.5 through at 662 keV (124.98933710010019 mean free paths)\n", 1},
+    {{"-L", "Pb", "-L", "1cm water", "-t", "0.5", "662"}, "", "",
+     "layer \"Pb\" has no thickness: give one, as \"2mm Pb\" (only the last layer may go without, for -t to find)" + kSeeHelp, 2},
+    {{"-L", "1cm SiO2", "662"}, "", "",
+     "no density known for \"SiO2\" in the layer \"1cm SiO2\": give it after the material, as \"1cm SiO2@2.2\" for "
+     "2.2 g/cm3 (option -L)" + kSeeHelp, 2},
+    {{"-L", "2mm Pb", "-x", "1", "662"}, "", "",
+     "-x is of one MATERIAL; with -L each layer has its material, thickness and density" + kSeeHelp, 2},
+    {{"-L", "2mm Pb", "-L", "1cm water", "-o", "mu_rho", "662"}, "", "",
+     "mu_rho is a property of one material, and there are 2 layers: ask for it of each material alone" + kSeeHelp, 2},
+    {{"-t", "1.5", "Pb", "662"}, "", "", "bad transmission \"1.5\" for -t: a fraction above 0 and below 1" + kSeeHelp, 2},
+    {{"-t", "0.5", "-o", "mu", "Pb", "662"}, "", "",
+     "-t gives the transmission of the column thickness, and -o does not ask for it" + kSeeHelp, 2},
+    // spectra
+    {{"--spectrum", "-", "-x", "1mm", "Al"}, "# a beam\n30 1\n\n80keV 2\n",
+     "# energy_keV\tweight_in\tweight_out\n30\t1\t0.737511\n80\t2\t1.89399\n# fluence_transmission 0.877168\n"
+     "# energy_fluence_transmission 0.913919\n# air_kerma_transmission 0.832855\n# mean_energy_in 63.3333 keV\n"
+     "# mean_energy_out 65.9869 keV\n", "", 0},
+    {{"--spectrum", "-", "Al"}, "30 1\n80 x\n", "", "standard input:2: bad weight \"x\": a number\n", 1},
+    {{"--spectrum", "-", "Al"}, "30 1\n80 0\n", "", "standard input:2: bad weight \"0\": a weight is a positive number\n", 1},
+    {{"--spectrum", "-", "Al"}, "# nothing\n", "", "standard input: empty spectrum: no line \"ENERGY WEIGHT\"\n", 1},
+    {{"--spectrum", "-", "Al"}, "30MeV 1\n", "",
+     "air kerma needs mu_en/rho of air at 30000 keV: mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV\n", 1},
+    {{"--spectrum", "FILE"}, "", "", "--spectrum needs a MATERIAL or layers (-L) to send it through" + kSeeHelp, 2, "30 1\n"},
+    {{"--spectrum", "FILE", "Al", "662"}, "", "", "--spectrum takes no energies: they are the spectrum's" + kSeeHelp, 2, "30 1\n"},
     // the library: names users type, formulas that are names, the traps of case and of dopants
     {{"-i", "loglog", "NaI", "662"}, "", kWaterHeader + "662\t0.0768867\t0.0328056\t0.281944\t0.120298\n", "", 0},
     {{"-o", "mu", "NaI(Tl)", "662"}, "", "# mu_1/cm\n0.281388\n", "", 0},
@@ -214,7 +250,8 @@ const std::vector<Case> kCases = {
     {{"-x", "1", "-x", "2", "Pb", "100"}, "", "", "option -x given twice: give it once" + kSeeHelp, 2},
     {{"-o", "mu", "--columns=mu_rho", "Pb", "100"}, "", "", "option -o given twice: give it once" + kSeeHelp, 2},
     {{"-x", "1", "-o", "mu", "Pb", "100"}, "", "",
-     "-x gives a thickness to transmission, and -o asks for none of them" + kSeeHelp, 2},
+     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x or transmission_N; -o asks for none "
+     "of them" + kSeeHelp, 2},
 };
 
 TEST(Attcalc, Cases)

@@ -324,3 +324,59 @@ def test_names_users_type_and_the_traps_of_case():
         att.Material("Pb")  # no warning
     with pytest.raises(ValueError, match="a group without a count is one Tb atom"):
         att.Material("Gd2O2S(Tb)")
+
+
+def test_stacks_and_the_thickness_for_a_transmission():
+    lead, concrete = att.Material("Pb"), att.Material("concrete")
+    stack = att.Stack([(lead, 0.2), ("concrete", 10)])
+    energies = np.array([100.0, 662.0, 1250.0])
+    assert np.allclose(stack.transmission(energies),
+                       lead.transmission(energies, 0.2) * concrete.transmission(energies, 10), rtol=1e-13, atol=0)
+    assert np.allclose(stack.mu_x(energies), 0.2 * lead.mu(energies) + 10 * concrete.mu(energies), rtol=1e-14, atol=0)
+    assert stack.layer_transmission(662, 2) == concrete.transmission(662, 10)
+    assert np.array_equal(att.Stack([(lead, 0.2)]).transmission(energies), lead.transmission(energies, 0.2))
+    # The thickness for T gives T back, for one material and behind other layers.
+    x = lead.thickness_for(energies, 1e-3)
+    assert np.allclose(lead.transmission(energies, x), 1e-3, rtol=1e-12)
+    y = att.Stack([(lead, 0.2), (concrete, None)]).thickness_for(662, 1e-3)
+    assert abs(att.Stack([(lead, 0.2), (concrete, y)]).transmission(662) - 1e-3) < 1e-14
+    assert lead.thickness_for(662, [0.5, 0.1]).shape == (2,)
+    with pytest.raises(ValueError, match="the layers before the last let less than 0.5"):
+        att.Stack([(lead, 100), (concrete, None)]).thickness_for(662, 0.5)
+    with pytest.raises(ValueError, match="bad transmission 1.5"):
+        lead.thickness_for(662, 1.5)
+    with pytest.raises(ValueError, match="no density known for \"SiO2\""):
+        att.Stack([("SiO2", 1)])
+    assert att.Stack([(att.Material("SiO2", density=2.2), 1)]).transmission(100) > 0
+    # Dose per fluence: E mu_en/rho, pGy cm2; the energy absorbed and the attenuated fraction.
+    air = att.Material("air")
+    assert abs(air.kerma_per_fluence(662) - 3.11) < 0.01
+    assert air.kerma_per_fluence(662, interp="loglog") == pytest.approx(662 * air.muen_rho(662, interp="loglog") * 0.1602176634)
+    assert lead.attenuated(662, 1.0) == pytest.approx(1 - lead.transmission(662, 1.0), rel=1e-14)
+    assert lead.energy_absorbed(662, 1.0) == pytest.approx(lead.attenuated(662, 1.0) * lead.muen(662) / lead.mu(662))
+
+
+def test_spectra():
+    energies = np.arange(5.0, 80.0)
+    tube = att.Spectrum(energies, 74 * (80 - energies) / energies)
+    assert len(tube.energies) == 75 and tube.mean_energy() == pytest.approx(np.average(energies, weights=tube.weights))
+    aluminium = att.Material("Al")
+    behind = tube.transmitted(aluminium, 0.25)
+    beam = att.Spectrum(energies, behind)
+    hvl1, hvl2 = beam.hvl("Al"), beam.hvl(aluminium, which=2)
+    assert 0.2 < hvl1 < hvl2 < 0.4
+    assert beam.transmission(aluminium, hvl1, by="air_kerma") == pytest.approx(0.5, rel=1e-8)
+    # One line: the half-value layer is ln 2 / mu; every measure of transmission is the line's.
+    line = att.Spectrum([60.0], [1.0])
+    assert line.hvl("Cu") == pytest.approx(np.log(2) / att.Material("Cu").mu(60), rel=1e-9)
+    stack = att.Stack([("Al", 0.25), ("Cu", 0.01)])
+    for by in ("fluence", "energy", "air_kerma"):
+        assert line.transmission(stack, by=by) == pytest.approx(stack.transmission(60), rel=1e-14)
+    with pytest.raises(ValueError, match="a weight is a positive number"):
+        att.Spectrum([30, 40], [1, 0])
+    with pytest.raises(ValueError, match="as many weights as energies"):
+        att.Spectrum([30, 40], [1])
+    with pytest.raises(ValueError, match="unknown measure"):
+        line.transmission(stack, by="dose")
+    with pytest.raises(ValueError, match="needs a thickness"):
+        line.transmitted(aluminium)

@@ -1,35 +1,45 @@
-// The quantities a user asks of a material at an energy, by name: the coefficients, the
-// interactions, and what follows from them for a density and a thickness. The one place where a
-// quantity's value, its unit and its needs are written down: the programs, the Python module and
-// the web page only parse and print, so that a value or a message can never differ between them.
+// The quantities a user asks of a material or of a stack of layers at an energy, by name: the
+// coefficients, the interactions, and what follows from them for a density and a thickness. The
+// one place where a quantity's value, its unit and its needs are written down: the programs, the
+// Python module and the web page only parse and print, so that a value or a message can never
+// differ between them. All of it is narrow-beam (the photons that never interacted) but for the
+// buildup factor and the broad-beam transmission.
 #ifndef ATT_QUANTITY_H
 #define ATT_QUANTITY_H
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <att/coefficients.h>
+#include <att/layer.h>
 #include <att/material.h>
 
 namespace att {
 
 enum class Quantity {
-    kEnergy,            // the photon energy, keV
-    kMuRho,             // mass attenuation coefficient, cm2/g
-    kMuEnRho,           // mass energy-absorption coefficient, cm2/g (to 20 MeV)
-    kCoherent,          // the interactions, cm2/g (partials model only)
+    kEnergy,             // the photon energy, keV
+    kMuRho,              // mass attenuation coefficient, cm2/g
+    kMuEnRho,            // mass energy-absorption coefficient, cm2/g (to 20 MeV)
+    kCoherent,           // the interactions, cm2/g (partials model only)
     kIncoherent,
     kPhotoelectric,
     kPairNuclear,
     kPairElectron,
-    kMuRhoNoCoherent,   // mu/rho without coherent scattering, cm2/g (partials model only)
-    kMu,                // linear attenuation coefficient, 1/cm
-    kMuEn,              // linear energy-absorption coefficient, 1/cm
-    kTransmission,      // exp(-mu x) through the thickness
-    kHvl,               // half-value layer ln 2 / mu, cm
-    kTvl,               // tenth-value layer ln 10 / mu, cm
-    kMfp,               // mean free path 1 / mu, cm
+    kMuRhoNoCoherent,    // mu/rho without coherent scattering, cm2/g (partials model only)
+    kMu,                 // linear attenuation coefficient, 1/cm
+    kMuEn,               // linear energy-absorption coefficient, 1/cm
+    kKermaPerFluence,    // E mu_en/rho: kerma per photon fluence, pGy cm2
+    kTransmission,       // the fraction of photons that cross the thickness (or all the layers)
+    kAttenuated,         // 1 - transmission
+    kEnergyAbsorbed,     // the fraction of the beam's energy deposited in the layers
+    kMuX,                // sum of mu x: the thickness in mean free paths
+    kLayerTransmission,  // the transmission of one layer ("transmission_2")
+    kThickness,          // the thickness (of the last layer's material) that lets T through, cm
+    kHvl,                // half-value layer ln 2 / mu, cm
+    kTvl,                // tenth-value layer ln 10 / mu, cm
+    kMfp,                // mean free path 1 / mu, cm
 };
 
 struct QuantityInfo {
@@ -38,24 +48,37 @@ struct QuantityInfo {
     const char *unit;     // "cm2/g", "1/cm", "cm", "" for a fraction, "keV" for the energy
     const char *meaning;  // "mass attenuation coefficient"
     bool needs_density;
-    bool needs_thickness;
-    bool interaction;     // given by the partials model only
+    bool needs_thickness;  // of every layer
+    bool interaction;      // given by the partials model only
+    bool of_one_material;  // a property of a material, not of a stack of several
 };
 
 // Every quantity, in the order of the enumeration.
 const std::vector<QuantityInfo> &Quantities();
 const QuantityInfo &Describe(Quantity quantity);
 
+// A column of a table: a quantity, and for the transmission of one layer its number from 1.
+struct Column {
+    Quantity quantity;
+    int layer = 0;
+    Column(Quantity q, int n = 0) : quantity(q), layer(n) {}  // NOLINT: a quantity is a column
+};
+
+// "mu_rho", "transmission_2"; the header adds the unit: "mu_rho_cm2/g".
+std::string ColumnName(const Column &column);
+std::string ColumnHeader(const Column &column);
+
 // A quantity by its name; throws Error listing the names otherwise.
 Quantity ParseQuantity(std::string_view name);
 
-// Comma-separated names: "energy,mu_rho"; throws Error naming the unknown one.
-std::vector<Quantity> ParseQuantities(std::string_view names);
+// Comma-separated names, "energy,mu_rho,transmission_1"; throws Error naming the unknown one.
+std::vector<Column> ParseColumns(std::string_view names);
 
 // What the quantities are computed under.
 struct Conditions {
-    Lookup lookup;                    // model, extrapolation (the side of an edge is per energy)
-    std::optional<double> thickness;  // cm
+    Lookup lookup;                       // model, extrapolation (the side of an edge is per energy)
+    std::optional<double> thickness;     // cm, of a single material
+    std::optional<double> transmission;  // the T of kThickness, 0 < T < 1
 };
 
 // What becomes of a quantity that no table gives at an energy (mu_en/rho above 20 MeV).
@@ -64,38 +87,49 @@ enum class Absent {
     kEmpty,  // no value (an empty field of a table)
 };
 
-// The quantities of one material, checked once for what they need, then evaluated energy by
-// energy.
+// The quantities of one material or of a stack of layers, checked once for what they need, then
+// evaluated energy by energy.
 class Evaluator {
 public:
-    // Throws Error of kind kNoDensity or kNoThickness if a quantity needs what is not given, and
-    // for an interaction asked of a model without interactions. The material must outlive the
-    // evaluator.
-    Evaluator(const Material &material, std::vector<Quantity> quantities, Conditions conditions,
+    // Of one material, its thickness (if any) in the conditions. Throws Error of kind kNoDensity
+    // or kNoThickness if a quantity needs what is not given, and of kind kInput for an
+    // interaction asked of a model without interactions or a bad transmission T.
+    Evaluator(const Material &material, std::vector<Column> columns, Conditions conditions,
               Absent absent = Absent::kError);
 
-    const std::vector<Quantity> &quantities() const { return quantities_; }
+    // Of layers in beam order; the quantities of one material are refused when there are
+    // several, and a layer's transmission names a layer that exists.
+    Evaluator(std::vector<Layer> layers, std::vector<Column> columns, Conditions conditions,
+              Absent absent = Absent::kError);
 
-    // Another thickness (cm) for what follows; throws Error unless it is a number of zero or more.
+    const std::vector<Column> &columns() const { return columns_; }
+    const std::vector<Layer> &layers() const { return layers_; }
+
+    // Another thickness (cm) of a single material (or of the last layer) for what follows;
+    // throws Error unless it is a number of zero or more.
     void SetThickness(double thickness);
 
-    // The value of each quantity at the energy (keV), in values[0 .. quantities().size()).
-    // Throws Error for an energy CheckEnergy refuses, as Absent says for a value no table gives,
-    // and for a result that is not a finite number (naming the material, energy and inputs).
+    // Another transmission T for the thickness that lets it through; throws Error unless
+    // 0 < T < 1.
+    void SetTransmission(double transmission);
+
+    // The value of each column at the energy (keV), in values[0 .. columns().size()). Throws
+    // Error for an energy CheckEnergy refuses, as Absent says for a value no table gives, and
+    // for a result that is not a finite number (naming the material, energy and inputs).
     void At(double energy, EdgeSide side, std::optional<double> *values) const;
 
-    // The first quantity at one energy.
+    // The first column at one energy.
     double Value(double energy, EdgeSide side = EdgeSide::kAbove) const;
 
 private:
-    const Material &material_;
-    std::vector<Quantity> quantities_;
+    void Check();
+
+    std::vector<Layer> layers_;
+    std::vector<Column> columns_;
     Conditions conditions_;
     Absent absent_;
-    double density_ = 0;
-    bool needs_interactions_ = false;  // in the partials model, mu/rho and the interactions
-    bool needs_mu_rho_ = false;        // in the Table 3 models
-    bool needs_muen_rho_ = false;
+    bool needs_mu_ = false;       // mu/rho of each layer (with its interactions in partials)
+    bool needs_muen_ = false;     // mu_en/rho of each layer
 };
 
 }  // namespace att

@@ -1,0 +1,31 @@
+// A layer of a shield or filter: a material and its thickness, as a user writes it ("2mm Pb",
+// "10cm concrete", "1cm SiO2@2.2"). A stack is the layers in beam order.
+#ifndef ATT_LAYER_H
+#define ATT_LAYER_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <att/material.h>
+
+namespace att {
+
+struct Layer {
+    Material material;                // with its density
+    std::optional<double> thickness;  // cm; none for a layer whose thickness is to be found
+};
+
+// "THICKNESS MATERIAL" or "THICKNESS MATERIAL@DENSITY": a thickness with its unit (um, mm, cm, m),
+// blanks, then any text Resolve reads, with a density after "@" where the material has none of
+// its own (or to replace it). "MATERIAL" alone is a layer without thickness. Throws Error naming
+// the text, and saying how to give a density that is missing.
+Layer ParseLayer(std::string_view text);
+
+// A stack's name in messages: the materials' names joined by " + ", "2 layers: Pb, concrete".
+std::string StackName(const std::vector<Layer> &layers);
+
+}  // namespace att
+
+#endif

@@ -1,0 +1,83 @@
+// A photon spectrum, such as an X-ray tube's: energies with their weights (the photon fluence in
+// each bin). What layers let through of it, by photon fluence, energy fluence and air kerma, and
+// its half-value layers: the thickness of a material that halves its air kerma. Narrow beam: the
+// photons that never interacted.
+#ifndef ATT_SPECTRUM_H
+#define ATT_SPECTRUM_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <att/coefficients.h>
+#include <att/layer.h>
+#include <att/material.h>
+#include <att/units.h>
+
+namespace att {
+
+struct SpectrumLine {
+    double energy;  // keV
+    double weight;  // photon fluence in the bin, any unit
+};
+
+class Spectrum {
+public:
+    // Throws Error for no line, an energy or weight that is not a positive finite number.
+    explicit Spectrum(std::vector<SpectrumLine> lines);
+
+    const std::vector<SpectrumLine> &lines() const { return lines_; }
+
+    // The fluence-weighted mean energy, keV.
+    double MeanEnergy() const;
+
+    // The weights that cross the layers; throws Error as the layers' transmission does (an energy
+    // outside the tables, a layer without density or thickness).
+    std::vector<double> Transmitted(const std::vector<Layer> &layers, const Lookup &lookup = {}) const;
+
+    // What crosses the layers, as a fraction of what enters: counted in photons, in energy, or in
+    // air kerma (energy times mu_en/rho of dry air; the energies at most 20 MeV, where that is
+    // tabulated).
+    enum class By { kFluence, kEnergy, kAirKerma };
+    double Transmission(const std::vector<Layer> &layers, By by, const Lookup &lookup = {}) const;
+
+    // The first (which = 1) or second (which = 2) half-value layer in the material, cm: the
+    // thickness that halves the air kerma, and the one that halves it again. Solved to 1e-9
+    // relative. Throws Error if the material has no density, or as Transmission does.
+    double HalfValueLayer(const Material &material, int which, const Lookup &lookup = {}) const;
+
+    // A spectrum with the same energies and other weights (after layers, say).
+    Spectrum WithWeights(const std::vector<double> &weights) const;
+
+private:
+    // Air kerma of each line, up to a common factor: weight x energy x mu_en/rho of air.
+    std::vector<double> AirKerma(const Lookup &lookup) const;
+
+    std::vector<SpectrumLine> lines_;
+};
+
+// A spectrum file line by line: "ENERGY WEIGHT", the energy with an optional unit (keV by
+// default), blank lines and lines that begin with "#" skipped.
+class SpectrumReader {
+public:
+    explicit SpectrumReader(std::string source, EnergyUnit unit = EnergyUnit::kKeV);
+
+    // Takes the next line; throws Error naming the source, the line number and the fault.
+    void AddLine(std::string_view line);
+
+    // The spectrum of the lines taken; throws Error for an empty one.
+    Spectrum Finish() const;
+
+private:
+    std::string source_;
+    EnergyUnit unit_;
+    int lines_ = 0;
+    std::vector<SpectrumLine> spectrum_;
+};
+
+// A whole spectrum file; throws Error if it cannot be opened or read, or as SpectrumReader does.
+Spectrum ReadSpectrumFile(const std::string &path, EnergyUnit unit = EnergyUnit::kKeV);
+
+}  // namespace att
+
+#endif

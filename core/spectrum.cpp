@@ -1,0 +1,194 @@
+#include <att/spectrum.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <att/error.h>
+#include <att/library.h>
+#include <att/number.h>
+#include <att/quantity.h>
+#include <att/units.h>
+
+#include "text.h"
+
+namespace att {
+
+namespace {
+
+// Dry air near sea level: the medium in which air kerma is counted.
+const Material &Air()
+{
+    static const Material air = LookupLibrary("air-dry").entry->MakeMaterial();
+    return air;
+}
+
+double Sum(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum;
+}
+
+}  // namespace
+
+Spectrum::Spectrum(std::vector<SpectrumLine> lines) : lines_(std::move(lines))
+{
+    if (lines_.empty())
+        throw Error("empty spectrum: it needs at least one energy and its weight");
+    for (const SpectrumLine &line : lines_) {
+        if (!(line.energy > 0) || !std::isfinite(line.energy))
+            throw Error("bad energy " + NumberText(line.energy) + " keV in the spectrum: a photon energy is a positive number");
+        if (!(line.weight > 0) || !std::isfinite(line.weight))
+            throw Error("bad weight " + NumberText(line.weight) + " at " + NumberText(line.energy) +
+                        " keV in the spectrum: a weight is a positive number");
+    }
+}
+
+double Spectrum::MeanEnergy() const
+{
+    double weight = 0, energy = 0;
+    for (const SpectrumLine &line : lines_) {
+        weight += line.weight;
+        energy += line.weight * line.energy;
+    }
+    return energy / weight;
+}
+
+std::vector<double> Spectrum::Transmitted(const std::vector<Layer> &layers, const Lookup &lookup) const
+{
+    std::vector<double> out;
+    if (layers.empty()) {
+        for (const SpectrumLine &line : lines_)
+            out.push_back(line.weight);
+        return out;
+    }
+    Conditions conditions;
+    conditions.lookup = lookup;
+    const Evaluator transmission(layers, {Quantity::kTransmission}, conditions);
+    for (const SpectrumLine &line : lines_)
+        out.push_back(line.weight * transmission.Value(line.energy, lookup.side));
+    return out;
+}
+
+std::vector<double> Spectrum::AirKerma(const Lookup &lookup) const
+{
+    std::vector<double> kerma;
+    for (const SpectrumLine &line : lines_) {
+        try {
+            kerma.push_back(line.weight * line.energy * Air().MuEnRho(line.energy, lookup));
+        } catch (const Error &error) {
+            throw Error("air kerma needs mu_en/rho of air at " + NumberText(line.energy) + " keV: " + error.what(),
+                        error.kind());
+        }
+    }
+    return kerma;
+}
+
+double Spectrum::Transmission(const std::vector<Layer> &layers, By by, const Lookup &lookup) const
+{
+    const std::vector<double> out = Transmitted(layers, lookup);
+    std::vector<double> before(lines_.size()), after(lines_.size());
+    const std::vector<double> kerma = by == By::kAirKerma ? AirKerma(lookup) : std::vector<double>();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const double fraction = out[i] / lines_[i].weight;
+        before[i] = by == By::kFluence ? lines_[i].weight
+                    : by == By::kEnergy ? lines_[i].weight * lines_[i].energy
+                                        : kerma[i];
+        after[i] = before[i] * fraction;
+    }
+    return Sum(after) / Sum(before);
+}
+
+double Spectrum::HalfValueLayer(const Material &material, int which, const Lookup &lookup) const
+{
+    if (which != 1 && which != 2)
+        throw Error("no half-value layer " + std::to_string(which) + ": the first (1) or the second (2)");
+    Conditions conditions;
+    conditions.lookup = lookup;
+    const Evaluator mu(material, {Quantity::kMu}, conditions);
+    const std::vector<double> kerma = AirKerma(lookup);
+    std::vector<double> attenuation(lines_.size());
+    double least = HUGE_VAL, most = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        attenuation[i] = mu.Value(lines_[i].energy, lookup.side);
+        least = std::min(least, attenuation[i]);
+        most = std::max(most, attenuation[i]);
+    }
+    const double total = Sum(kerma);
+    // The air kerma behind a thickness x, as a fraction of the unattenuated: it falls with x,
+    // from the most penetrating line's exp(-least x) above to the least's below.
+    const auto kerma_behind = [&](double x) {
+        double sum = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            sum += kerma[i] * std::exp(-attenuation[i] * x);
+        return sum / total;
+    };
+    const auto thickness_for = [&](double fraction) {
+        double low = std::log(1 / fraction) / most, high = std::log(1 / fraction) / least;
+        while (high - low > 1e-12 * high) {
+            const double middle = 0.5 * (low + high);
+            if (middle <= low || middle >= high)
+                break;
+            (kerma_behind(middle) > fraction ? low : high) = middle;
+        }
+        return 0.5 * (low + high);
+    };
+    const double first = thickness_for(0.5);
+    return which == 1 ? first : thickness_for(0.25) - first;
+}
+
+Spectrum Spectrum::WithWeights(const std::vector<double> &weights) const
+{
+    std::vector<SpectrumLine> lines = lines_;
+    for (std::size_t i = 0; i < lines.size() && i < weights.size(); ++i)
+        lines[i].weight = weights[i];
+    return Spectrum(std::move(lines));
+}
+
+SpectrumReader::SpectrumReader(std::string source, EnergyUnit unit) : source_(std::move(source)), unit_(unit) {}
+
+void SpectrumReader::AddLine(std::string_view line)
+{
+    ++lines_;
+    const std::vector<Word> words = Words(line, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    if (words.empty() || words[0].text[0] == '#')
+        return;
+    const std::string where = source_ + ":" + std::to_string(lines_) + ": ";
+    if (words.size() != 2)
+        throw Error(where + "a line of a spectrum is an energy and its weight, such as \"30keV 1.5e6\"; this has " +
+                    std::to_string(words.size()) + " words");
+    double energy, weight = 0;
+    try {
+        energy = ParseEnergy(words[0].text, unit_);
+    } catch (const Error &error) {
+        throw Error(where + error.what());
+    }
+    const NumberRead read = ReadDecimal(words[1].text.data(), words[1].text.data() + words[1].text.size(), &weight);
+    if (read.status != NumberStatus::kOk || read.end != words[1].text.data() + words[1].text.size())
+        throw Error(where + "bad weight " + Quoted(words[1].text) + ": a number");
+    if (!(energy > 0) || !std::isfinite(energy))
+        throw Error(where + "bad energy " + Quoted(words[0].text) + ": a photon energy is a positive number");
+    if (!(weight > 0) || !std::isfinite(weight))
+        throw Error(where + "bad weight " + Quoted(words[1].text) + ": a weight is a positive number");
+    spectrum_.push_back({energy, weight});
+}
+
+Spectrum SpectrumReader::Finish() const
+{
+    if (spectrum_.empty())
+        throw Error(source_ + ": empty spectrum: no line \"ENERGY WEIGHT\"");
+    return Spectrum(spectrum_);
+}
+
+Spectrum ReadSpectrumFile(const std::string &path, EnergyUnit unit)
+{
+    SpectrumReader reader(path, unit);
+    ReadTextFile(path, [&reader](std::string_view line, int) {
+        reader.AddLine(line);
+        return true;
+    });
+    return reader.Finish();
+}
+
+}  // namespace att
