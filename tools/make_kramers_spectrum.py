@@ -2,7 +2,8 @@
 """Write examples/spectrum-kramers-w-80kv.txt: the bremsstrahlung spectrum of a tungsten-anode
 X-ray tube at 80 kV by Kramers' law, unfiltered, as lines "ENERGY WEIGHT".
 
-Usage: tools/make_kramers_spectrum.py [OUTPUT]
+Usage: tools/make_kramers_spectrum.py [DATA_DIR [OUTPUT]]
+  (DATA_DIR, taken as the other generators take it, is not read: the spectrum is a formula.)
 
 Kramers' law (H. A. Kramers, Phil. Mag. 46, 836 (1923)): the photon fluence per unit energy of a
 thick target is proportional to Z (E0 - E) / E up to the tube voltage E0. It has no characteristic
@@ -21,7 +22,7 @@ FIRST = 5     # keV: what lies below is stopped by any filter
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "examples", "spectrum-kramers-w-80kv.txt")
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "examples", "spectrum-kramers-w-80kv.txt")
     with open(output, "w", encoding="ascii") as out:
         out.write("# A tungsten-anode X-ray spectrum at 80 kV by Kramers' law, photon fluence per 1 keV bin\n"
                   "# (relative), unfiltered: Z (E0 - E) / E, Z = 74, E0 = 80 keV. No characteristic lines,\n"
