@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include <att/buildup.h>
 #include <att/coefficients.h>
 #include <att/composition.h>
 #include <att/element.h>
@@ -25,6 +26,7 @@
 #include <att/material.h>
 #include <att/number.h>
 #include <att/quantity.h>
+#include <att/source.h>
 #include <att/spectrum.h>
 #include <att/units.h>
 
@@ -35,11 +37,13 @@ namespace {
 const char kHelp[] =
     "usage: attcalc [OPTION]... MATERIAL [ENERGY]...\n"
     "       attcalc [OPTION]... -f FILE [ENERGY]...\n"
+    "       attcalc --source FILE --distance R [-L 'T MAT']...\n"
     "       attcalc -l [WORD]\n"
     "Photon attenuation of a material: mu/rho and mu_en/rho (cm2/g), the interactions, and with\n"
     "a density mu and mu_en (1/cm), transmission, half- and tenth-value layers and mean free path\n"
     "(cm), from the NIST tables of the elements (XCOM 1 keV to 100 GeV, mu_en/rho 1 keV to 20 MeV)\n"
-    "by the mixture rule. Narrow beam: photons scattered in the material are not counted.\n"
+    "by the mixture rule. Narrow beam: photons scattered in the material are not counted, but for\n"
+    "the buildup factors of -b and --source (broad beam, point isotropic source).\n"
     "\n"
     "MATERIAL is one argument: a named material by key, name or alias, in any case (water, air,\n"
     "concrete, NaI(Tl), BGO; attcalc -l lists them), an element (Pb, lead),\n"
@@ -59,6 +63,17 @@ const char kHelp[] =
     "                        density); adds the stack's transmission, mu_x and each layer's\n"
     "  -t, --transmission T  a fraction 0 < T < 1: adds the thickness (of the last layer's\n"
     "                        material) that lets T through\n"
+    "  -b, --buildup RESP    exposure (air kerma) or absorption: adds the buildup factor B and\n"
+    "                        the broad-beam transmission B exp(-mu x), mu without coherent\n"
+    "                        scattering (ANS-6.4.3: 15 keV to 15 MeV, up to 40 mean free paths;\n"
+    "                        of layers, the last layer's B at their whole depth, an\n"
+    "                        approximation); with -t, the broad-beam thickness\n"
+    "      --source FILE     a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"
+    "                        input): its air-kerma rate (uGy/h) at --distance R (um, mm, cm or\n"
+    "                        m), bare and behind the layers (or MATERIAL with -x), narrow and\n"
+    "                        broad beam\n"
+    "      --activity A      with --source: the lines give photons per decay of a source of\n"
+    "                        activity A (Bq, kBq, MBq, GBq, TBq, Ci, mCi, uCi)\n"
     "      --spectrum FILE   a spectrum, lines \"ENERGY WEIGHT\" (- reads standard input): what\n"
     "                        MATERIAL with -x, or the layers, let through of it, by fluence,\n"
     "                        energy and air kerma; with MATERIAL and no -x, its half-value layers\n"
@@ -71,22 +86,25 @@ const char kHelp[] =
     "                        incoherent, photoelectric, pair_nuclear, pair_electron,\n"
     "                        mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission,\n"
     "                        attenuated, energy_absorbed, mu_x, transmission_N (layer N),\n"
-    "                        thickness, hvl, tvl, mfp\n"
+    "                        thickness, buildup, transmission_broad, hvl, tvl, mfp\n"
     "  -i, --interp MODEL    partials (the default: each interaction interpolated by itself and\n"
     "                        summed, 1 keV to 100 GeV), loglog (NIST's Table 3 to 20 MeV) or\n"
     "                        linear (in E, as attform)\n"
-    "      --extrapolate     allow energies outside the tables\n"
+    "      --extrapolate     allow energies outside the tables, and buildup factors to 100 mean\n"
+    "                        free paths\n"
     "      --csv             comma-separated values, header without #\n"
     "      --no-header       no header line\n"
     "  -p, --precision N     significant digits, 1 to 17 (default 6)\n"
     "  -l, --list [WORD]     list the named materials (those whose key, name or alias holds WORD)\n"
-    "      --info            describe the material: density, elements, edges\n"
+    "      --info            describe the material: density, elements, edges, buildup data\n"
     "  -h, --help            this help\n"
     "      --version         the version\n"
     "\n"
     "Examples: attcalc water 662; attcalc -x 2mm Pb 1.25MeV; attcalc -g 1:20000:200 -e Pb;\n"
     "attcalc -L '2mm Pb' -L '10cm concrete' 662; attcalc -t 0.001 Pb 662;\n"
-    "attcalc --spectrum examples/kramers-w-80kv.txt -L '2.5mm Al' Al.\n"
+    "attcalc --spectrum examples/spectrum-kramers-w-80kv.txt -L '2.5mm Al' Al;\n"
+    "attcalc -b exposure -x 10cm water 1MeV;\n"
+    "attcalc --source examples/source-co60.txt --activity 1GBq --distance 1m -L '5cm Pb'.\n"
     "See attcalc(1).\n";
 
 // A word of the energies longer than this cannot be meant: refused before more of it is held.
@@ -96,6 +114,10 @@ struct Settings {
     std::optional<std::string> file;
     std::vector<std::string> layers;  // -L, in beam order
     std::optional<std::string> spectrum;
+    std::optional<std::string> source;  // --source FILE
+    std::optional<double> distance;     // cm
+    std::optional<double> activity;     // Bq
+    bool buildup = false;               // -b given
     std::optional<double> density;  // g/cm3
     att::EnergyUnit unit = att::EnergyUnit::kKeV;
     std::optional<std::string> grid;
@@ -133,7 +155,8 @@ struct Quit {
 {
     const std::string message = where + error.what();
     switch (error.kind()) {
-    case att::ErrorKind::kEnergyOutOfRange: Die(1, message + "; --extrapolate goes beyond");
+    case att::ErrorKind::kEnergyOutOfRange:
+    case att::ErrorKind::kDepthOutOfRange: Die(1, message + "; --extrapolate goes beyond");
     case att::ErrorKind::kNoDensity: Usage(message + "; give it with -d RHO");
     case att::ErrorKind::kNoThickness: Usage(message + "; give it with -x T");
     default: Die(1, message);
@@ -210,6 +233,28 @@ void ListMaterials(const Settings &s, const char *word)
         WriteRow({std::string(e->key), Number(e->density, s.precision), field(e->name), field(e->source)}, s.csv);
 }
 
+// Which buildup factors the material takes: a medium's own, or those of its equivalent atomic
+// number at each standard energy.
+void DescribeBuildup(const att::Material &m, const Settings &s)
+{
+    const att::BuildupFactors b(m, s.conditions.response);
+    const std::string range = Number(att::EnergyFromKeV(b.min_energy(), s.unit), s.precision) + " to " +
+                              Number(att::EnergyFromKeV(b.max_energy(), s.unit), s.precision) + " " +
+                              att::EnergyUnitName(s.unit) + ", up to " + att::MeanFreePaths(att::kMaxBuildupDepth);
+    if (!b.medium().empty()) {
+        Write("# buildup factors (ANS-6.4.3, " + std::string(att::BuildupResponseName(b.response())) +
+              "): the data of " + b.medium() + ", " + range + "\n");
+        return;
+    }
+    Write("# buildup factors (ANS-6.4.3, " + std::string(att::BuildupResponseName(b.response())) +
+          "): of the equivalent atomic number Z_eq, between the elements with data; " + range + "\n");
+    Write(std::string("# energy_") + att::EnergyUnitName(s.unit) + "\tZ_eq\tbetween\n");
+    for (const att::BuildupFactors::Equivalent &e : b.equivalents())
+        Write(Number(att::EnergyFromKeV(e.energy, s.unit), s.precision) + "\t" + Number(e.z, s.precision) + "\t" +
+              att::ElementByZ(e.z1).symbol +
+              (e.z1 == e.z2 ? std::string(" alone") : std::string(" ") + att::ElementByZ(e.z2).symbol) + "\n");
+}
+
 void DescribeMaterial(const att::Material &m, const att::Resolution &resolution, const Settings &s)
 {
     Write("# " + m.name() + (m.description().empty() ? "" : ": " + m.description()) + "\n");
@@ -237,6 +282,7 @@ void DescribeMaterial(const att::Material &m, const att::Resolution &resolution,
     for (const att::Edge &edge : edges)
         Write(std::string(edge.symbol) + "\t" + edge.shell + "\t" +
               Number(att::EnergyFromKeV(edge.energy, s.unit), s.precision) + "\n");
+    DescribeBuildup(m, s);
 }
 
 // The energies "FROM:TO:N" of a grid, evenly spaced in log E, both ends exactly as given, made
@@ -321,6 +367,8 @@ public:
         line_ += '\n';
         Write(line_);
         EndLine();
+        for (const std::string &warning : evaluator_.TakeWarnings())
+            std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
     }
 
     // The same, a failure named by where() and ending the program.
@@ -393,7 +441,7 @@ void StandardInputRows(Input *in, int lines_before, Table &table, const Settings
 Settings ParseOptions(int argc, char **argv)
 {
     Settings s;
-    enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum };
+    enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum, kSource, kDistance, kActivity };
     static const option kOptions[] = {
         {"file", required_argument, nullptr, 'f'},      {"density", required_argument, nullptr, 'd'},
         {"thickness", required_argument, nullptr, 'x'}, {"unit", required_argument, nullptr, 'u'},
@@ -404,28 +452,61 @@ Settings ParseOptions(int argc, char **argv)
         {"list", no_argument, nullptr, 'l'},           {"info", no_argument, nullptr, kInfo},
         {"help", no_argument, nullptr, 'h'},           {"version", no_argument, nullptr, kVersion},
         {"layer", required_argument, nullptr, 'L'},    {"transmission", required_argument, nullptr, 't'},
-        {"spectrum", required_argument, nullptr, kSpectrum},
+        {"spectrum", required_argument, nullptr, kSpectrum}, {"buildup", required_argument, nullptr, 'b'},
+        {"source", required_argument, nullptr, kSource},     {"distance", required_argument, nullptr, kDistance},
+        {"activity", required_argument, nullptr, kActivity},
         {nullptr, 0, nullptr, 0},
     };
     std::string seen;  // the options of one value given so far
     opterr = 0;
-    for (int c; (c = getopt_long(argc, argv, ":f:d:x:u:g:eo:i:p:lhL:t:", kOptions, nullptr)) != -1;) {
-        // The option as a message names it: its short form, or the text given when unknown.
-        const std::string option = c > 0 && c < 256 && c != '?' && c != ':'
-                                       ? std::string("-") + char(c)
-                                   : optopt > 0 && optopt < 256 ? std::string("-") + char(optopt)
-                                                                : std::string(argv[optind - 1]);
-        if ((std::strchr("fdxugoipt", c) != nullptr && c > 0) || c == kSpectrum) {
-            const char mark = c == kSpectrum ? 'S' : char(c);
-            if (seen.find(mark) != std::string::npos)
-                Usage("option " + (c == kSpectrum ? std::string("--spectrum") : option) + " given twice: give it once");
-            seen += mark;
+    for (int c; (c = getopt_long(argc, argv, ":f:d:x:u:g:eo:i:p:lhL:t:b:", kOptions, nullptr)) != -1;) {
+        // The option as a message names it: its short form, its long form if it has no short
+        // one, or the text given when unknown.
+        std::string option = c > 0 && c < 256 && c != '?' && c != ':'
+                                 ? std::string("-") + char(c)
+                             : optopt > 0 && optopt < 256 ? std::string("-") + char(optopt)
+                                                          : std::string(argv[optind - 1]);
+        // The long options of a value without a short form, by the mark that stands for them in
+        // `seen`.
+        static const std::pair<int, std::pair<char, const char *>> kLongOnly[] = {
+            {kSpectrum, {'S', "--spectrum"}}, {kSource, {'R', "--source"}},
+            {kDistance, {'D', "--distance"}}, {kActivity, {'A', "--activity"}}};
+        for (const auto &[code, mark] : kLongOnly)
+            if (c == code) {
+                option = mark.second;
+                if (seen.find(mark.first) != std::string::npos)
+                    Usage("option " + option + " given twice: give it once");
+                seen += mark.first;
+            }
+        if (std::strchr("fdxugoiptb", c) != nullptr && c > 0 && c < 256) {
+            if (seen.find(char(c)) != std::string::npos)
+                Usage("option " + option + " given twice: give it once");
+            seen += char(c);
         }
         try {
             switch (c) {
             case 'f': s.file = optarg; break;
             case 'L': s.layers.push_back(optarg); break;
             case kSpectrum: s.spectrum = optarg; break;
+            case kSource: s.source = optarg; break;
+            case kDistance: {
+                double cm = 0;
+                try {
+                    cm = att::ParseThickness(optarg);
+                } catch (const att::Error &) {
+                }
+                if (!(cm > 0))
+                    Usage("bad distance " + att::Quoted(optarg) + " for --distance: a length above zero, in um, mm, cm "
+                          "(the default) or m");
+                s.distance = cm;
+                break;
+            }
+            case kActivity: s.activity = att::ParseActivity(optarg); break;
+            case 'b':
+                s.conditions.response = att::ParseBuildupResponse(optarg);
+                s.conditions.broad = true;
+                s.buildup = true;
+                break;
             case 't': {
                 double t = 0;
                 const char *end = optarg + std::strlen(optarg);
@@ -534,6 +615,11 @@ std::vector<att::Column> ChooseColumns(const std::vector<att::Layer> &layers, co
         }
         if (s.conditions.transmission && none([](const att::Column &c) { return c.quantity == att::Quantity::kThickness; }))
             Usage("-t gives the transmission of the column thickness, and -o does not ask for it");
+        if (s.buildup && none([](const att::Column &c) {
+                return att::Describe(c.quantity).broad || c.quantity == att::Quantity::kThickness;
+            }))
+            Usage("-b gives the response of buildup, transmission_broad and the broad-beam thickness; -o asks for none "
+                  "of them");
         return columns;
     }
     *absent = att::Absent::kEmpty;
@@ -553,6 +639,11 @@ std::vector<att::Column> ChooseColumns(const std::vector<att::Layer> &layers, co
         if (s.conditions.thickness)
             columns.push_back(att::Quantity::kTransmission);
     }
+    if (s.buildup && every_thickness)
+        columns.insert(columns.end(), {att::Quantity::kBuildup, att::Quantity::kTransmissionBroad});
+    else if (s.buildup && !s.conditions.transmission)
+        Usage(std::string("-b gives the buildup factor of a thickness: give ") +
+              (stack ? "each layer its thickness" : "one with -x T") + ", or -t T for the broad-beam thickness");
     if (s.conditions.transmission)
         columns.push_back(att::Quantity::kThickness);
     return columns;
@@ -659,19 +750,107 @@ att::Spectrum ReadSpectrum(const Settings &s, Input *in)
     }
 }
 
-// One line "# name value unit" of a spectrum's summary (or "name,value,unit").
-void SummaryLine(const Settings &s, const std::string &name, double value, const std::string &unit)
+// One line "# name value unit" of a summary (or "name,value,unit"); "# name: none" (an empty
+// field) for a value that cannot be had.
+void SummaryLine(const Settings &s, const std::string &name, std::optional<double> value, const std::string &unit)
 {
-    const std::string number = Number(value, s.precision);
-    Write(s.csv ? name + "," + number + "," + unit + "\n" : "# " + name + " " + number + (unit.empty() ? "" : " " + unit) + "\n");
+    const std::string number = value ? Number(*value, s.precision) : "";
+    if (s.csv)
+        Write(name + "," + number + "," + unit + "\n");
+    else if (!value)
+        Write("# " + name + ": none\n");
+    else
+        Write("# " + name + " " + number + (unit.empty() ? "" : " " + unit) + "\n");
+}
+
+// The photon lines of --source, from its file or standard input: photons per second, or yields
+// per decay with --activity.
+att::PointSource ReadSource(const Settings &s, Input *in)
+{
+    try {
+        std::vector<att::SpectrumLine> lines;
+        if (*s.source != "-") {
+            lines = att::ReadLinesFile(*s.source, s.unit, att::kSourceLines);
+        } else {
+            att::SpectrumReader reader("standard input", s.unit, att::kSourceLines);
+            char *line;
+            std::size_t length;
+            bool too_long;
+            for (int number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
+                if (too_long)
+                    throw att::Error(att::LongLine("standard input", number));
+                reader.AddLine(std::string_view(line, length));
+            }
+            lines = reader.Lines();
+        }
+        return s.activity ? att::PointSource::FromYields(lines, *s.activity) : att::PointSource(lines);
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+}
+
+// --source: the air-kerma rate of a point source at --distance, bare and behind the layers (or
+// MATERIAL with -x) by the narrow and the broad beam, line by line and in total.
+int RunSource(int argc, char **argv, const Settings &s, Input *in)
+{
+    if (s.columns || s.grid || s.edges || s.conditions.transmission || s.info || s.spectrum)
+        Usage("--source takes none of -o, -g, -e, -t, --info and --spectrum");
+    if (!s.distance)
+        Usage("--source needs the distance from the source: --distance R, such as 1m");
+    if (s.buildup && s.conditions.response != att::BuildupResponse::kExposure)
+        Usage("the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to --source");
+    std::vector<att::Layer> layers = ReadLayers(s);
+    if (s.file || optind < argc) {
+        int lines = 0;
+        att::Resolution resolution;
+        if (s.file && *s.file == "-" && *s.source == "-")
+            Usage("the composition and the source cannot both come from standard input");
+        const att::Material material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
+        if (!s.conditions.thickness)
+            Usage("a MATERIAL shields the source with its thickness: give it with -x T, or layers with -L");
+        if (!layers.empty())
+            Usage("-x is of one MATERIAL; with -L each layer has its thickness");
+        layers.push_back({material, s.conditions.thickness});
+    } else if (s.conditions.thickness) {
+        Usage("-x is the thickness of a MATERIAL, and none is given");
+    }
+    if (optind < argc)
+        Usage("--source takes no energies: they are the source's");
+    const att::PointSource source = ReadSource(s, in);
+    att::AirKermaRates rates;
+    try {
+        rates = source.AirKerma(*s.distance, layers, s.conditions.lookup);
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+    for (const std::string &warning : rates.warnings)
+        std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
+    if (s.header)
+        WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "photons_per_s", "mfp",
+                  "buildup", "unshielded_uGy/h", "narrow_uGy/h", "broad_uGy/h"},
+                 s.csv);
+    const auto optional = [&s](const std::optional<double> &v) { return v ? Number(*v, s.precision) : ""; };
+    for (const att::LineRate &line : rates.lines)
+        WriteRow({Number(att::EnergyFromKeV(line.energy, s.unit), s.precision), Number(line.emitted, s.precision),
+                  Number(line.mfp, s.precision), optional(line.buildup), Number(line.unshielded, s.precision),
+                  Number(line.narrow, s.precision), optional(line.broad)},
+                 s.csv);
+    if (s.csv)
+        Write("\nquantity,value,unit\n");
+    SummaryLine(s, "distance", *s.distance, "cm");
+    SummaryLine(s, "air_kerma_rate_unshielded", rates.unshielded, "uGy/h");
+    SummaryLine(s, "air_kerma_rate_narrow", rates.narrow, "uGy/h");
+    SummaryLine(s, "air_kerma_rate_broad", rates.broad, "uGy/h");
+    FlushResults();
+    return 0;
 }
 
 // --spectrum: the spectrum behind the layers (or MATERIAL with -x), and its summary; with
 // MATERIAL and no thickness, its half-value layers in MATERIAL (after the layers, if any).
 int RunSpectrum(int argc, char **argv, const Settings &s, Input *in)
 {
-    if (s.columns || s.grid || s.edges || s.conditions.transmission || s.info)
-        Usage("--spectrum takes none of -o, -g, -e, -t and --info");
+    if (s.columns || s.grid || s.edges || s.conditions.transmission || s.info || s.buildup)
+        Usage("--spectrum takes none of -o, -g, -e, -t, -b and --info");
     std::vector<att::Layer> layers = ReadLayers(s);
     std::optional<att::Material> material;
     if (s.file || optind < argc) {
@@ -756,6 +935,10 @@ int Run(int argc, char **argv)
 
     StandardInput standard_input;
     int lines_read = 0;  // of standard input, by a composition read from there
+    if (s.source)
+        return RunSource(argc, argv, s, standard_input.get());
+    if (s.distance || s.activity)
+        Usage(std::string(s.distance ? "--distance" : "--activity") + " is of a point source: give it with --source FILE");
     if (s.spectrum)
         return RunSpectrum(argc, argv, s, standard_input.get());
     std::vector<att::Layer> layers = ReadLayers(s);

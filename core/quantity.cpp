@@ -16,31 +16,36 @@ namespace {
 constexpr double kPicograyPerKeVPerGram = 0.1602176634;
 
 const std::vector<QuantityInfo> kQuantities = {
-    {Quantity::kEnergy, "energy", "keV", "photon energy", false, false, false, false},
-    {Quantity::kMuRho, "mu_rho", "cm2/g", "mass attenuation coefficient", false, false, false, true},
-    {Quantity::kMuEnRho, "muen_rho", "cm2/g", "mass energy-absorption coefficient", false, false, false, true},
-    {Quantity::kCoherent, "coherent", "cm2/g", "coherent (Rayleigh) scattering", false, false, true, true},
-    {Quantity::kIncoherent, "incoherent", "cm2/g", "incoherent (Compton) scattering", false, false, true, true},
-    {Quantity::kPhotoelectric, "photoelectric", "cm2/g", "photoelectric absorption", false, false, true, true},
-    {Quantity::kPairNuclear, "pair_nuclear", "cm2/g", "pair production in the nuclear field", false, false, true, true},
-    {Quantity::kPairElectron, "pair_electron", "cm2/g", "pair production in the electron field", false, false, true, true},
+    {Quantity::kEnergy, "energy", "keV", "photon energy", false, false, false, false, false},
+    {Quantity::kMuRho, "mu_rho", "cm2/g", "mass attenuation coefficient", false, false, false, true, false},
+    {Quantity::kMuEnRho, "muen_rho", "cm2/g", "mass energy-absorption coefficient", false, false, false, true, false},
+    {Quantity::kCoherent, "coherent", "cm2/g", "coherent (Rayleigh) scattering", false, false, true, true, false},
+    {Quantity::kIncoherent, "incoherent", "cm2/g", "incoherent (Compton) scattering", false, false, true, true, false},
+    {Quantity::kPhotoelectric, "photoelectric", "cm2/g", "photoelectric absorption", false, false, true, true, false},
+    {Quantity::kPairNuclear, "pair_nuclear", "cm2/g", "pair production in the nuclear field", false, false, true, true, false},
+    {Quantity::kPairElectron, "pair_electron", "cm2/g", "pair production in the electron field", false, false, true, true, false},
     {Quantity::kMuRhoNoCoherent, "mu_rho_no_coherent", "cm2/g",
-     "mass attenuation coefficient without coherent scattering", false, false, true, true},
-    {Quantity::kMu, "mu", "1/cm", "linear attenuation coefficient", true, false, false, true},
-    {Quantity::kMuEn, "muen", "1/cm", "linear energy-absorption coefficient", true, false, false, true},
+     "mass attenuation coefficient without coherent scattering", false, false, true, true, false},
+    {Quantity::kMu, "mu", "1/cm", "linear attenuation coefficient", true, false, false, true, false},
+    {Quantity::kMuEn, "muen", "1/cm", "linear energy-absorption coefficient", true, false, false, true, false},
     {Quantity::kKermaPerFluence, "kerma_per_fluence", "pGy*cm2",
-     "kerma per photon fluence, E mu_en/rho (in air, the air kerma per fluence)", false, false, false, true},
-    {Quantity::kTransmission, "transmission", "", "fraction of photons that cross the thickness", true, true, false, false},
+     "kerma per photon fluence, E mu_en/rho (in air, the air kerma per fluence)", false, false, false, true, false},
+    {Quantity::kTransmission, "transmission", "", "fraction of photons that cross the thickness", true, true, false, false, false},
     {Quantity::kAttenuated, "attenuated", "", "fraction of photons that interact in the thickness (1 - transmission)",
-     true, true, false, false},
+     true, true, false, false, false},
     {Quantity::kEnergyAbsorbed, "energy_absorbed", "",
-     "fraction of the beam's energy deposited in the thickness, (1 - transmission) mu_en/mu", true, true, false, false},
-    {Quantity::kMuX, "mu_x", "", "thickness in mean free paths, the sum of mu x", true, true, false, false},
-    {Quantity::kLayerTransmission, "transmission_N", "", "transmission of layer N alone", true, true, false, false},
-    {Quantity::kThickness, "thickness", "cm", "thickness that lets the transmission T through", true, false, false, false},
-    {Quantity::kHvl, "hvl", "cm", "half-value layer", true, false, false, true},
-    {Quantity::kTvl, "tvl", "cm", "tenth-value layer", true, false, false, true},
-    {Quantity::kMfp, "mfp", "cm", "mean free path", true, false, false, true},
+     "fraction of the beam's energy deposited in the thickness, (1 - transmission) mu_en/mu", true, true, false, false, false},
+    {Quantity::kMuX, "mu_x", "", "thickness in mean free paths, the sum of mu x", true, true, false, false, false},
+    {Quantity::kLayerTransmission, "transmission_N", "", "transmission of layer N alone", true, true, false, false, false},
+    {Quantity::kThickness, "thickness", "cm", "thickness that lets the transmission T through", true, false, false, false, false},
+    {Quantity::kBuildup, "buildup", "",
+     "buildup factor: the response to all the photons behind the thickness over that to the unscattered",
+     true, true, true, false, true},
+    {Quantity::kTransmissionBroad, "transmission_broad", "",
+     "broad-beam transmission B exp(-mu x), mu without coherent scattering", true, true, true, false, true},
+    {Quantity::kHvl, "hvl", "cm", "half-value layer", true, false, false, true, false},
+    {Quantity::kTvl, "tvl", "cm", "tenth-value layer", true, false, false, true, false},
+    {Quantity::kMfp, "mfp", "cm", "mean free path", true, false, false, true, false},
 };
 
 std::string QuantityNames()
@@ -155,7 +160,8 @@ void Evaluator::Check()
         const QuantityInfo &info = Describe(column.quantity);
         const std::string what = ColumnName(column);
         if (info.interaction && !partials)
-            throw Error(what + " is one of the interactions, which the partials model gives; the " +
+            throw Error(what + (info.broad ? " counts mu without coherent scattering, which the partials model gives; the "
+                                           : " is one of the interactions, which the partials model gives; the ") +
                         InterpolationName(conditions_.lookup.interpolation) + " model has the total mu/rho alone");
         if (info.of_one_material && stack)
             throw Error(what + " is a property of one material, and there are " + std::to_string(layers_.size()) +
@@ -168,7 +174,13 @@ void Evaluator::Check()
             if (!conditions_.transmission)
                 throw Error(what + " needs the transmission T it is to let through", ErrorKind::kNoThickness);
             SetTransmission(*conditions_.transmission);
+            if (conditions_.broad && !partials)
+                throw Error("the broad-beam " + what + " counts mu without coherent scattering, which the partials "
+                            "model gives; the " + std::string(InterpolationName(conditions_.lookup.interpolation)) +
+                            " model has the total mu/rho alone");
         }
+        if ((info.broad || (column.quantity == Quantity::kThickness && conditions_.broad)) && !buildup_ && partials)
+            buildup_.emplace(layers_.back().material, conditions_.response);
         if (info.needs_density || info.needs_thickness || column.quantity == Quantity::kThickness)
             for (const Layer &layer : layers_)
                 if (!layer.material.density())
@@ -222,6 +234,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
     std::vector<LayerValues> more(n > 4 ? n : 0);
     LayerValues *lv = n > 4 ? more.data() : inline_values;
     double mu_x = 0;
+    double mfp = 0;  // the sum of mu x without coherent scattering, the depth of the buildup factor
     bool muen_everywhere = true;
     for (std::size_t i = 0; i < n; ++i) {
         const Material &material = layers_[i].material;
@@ -236,6 +249,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             lv[i].mu = density * lv[i].mu_rho;
             lv[i].mu_x = lv[i].mu * layers_[i].thickness.value_or(0);
             mu_x += lv[i].mu_x;
+            mfp += density * lv[i].interactions.WithoutCoherent() * layers_[i].thickness.value_or(0);
         }
         if (needs_muen_) {
             try {
@@ -286,7 +300,22 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         }
         case Quantity::kMuX: v = mu_x; break;
         case Quantity::kLayerTransmission: v = std::exp(-lv[column.layer - 1].mu_x); break;
+        case Quantity::kBuildup:
+        case Quantity::kTransmissionBroad:
+            v = Broad([&] {
+                const double b = buildup_->At(energy, mfp, side, lookup.extrapolate);
+                SayDeeper(energy, mfp);
+                return q == Quantity::kBuildup ? b : b * std::exp(-mfp);
+            });
+            break;
         case Quantity::kThickness: {
+            if (conditions_.broad) {
+                const Material &last = layers_[n - 1].material;
+                const double mu = last.density().value_or(0) * lv[n - 1].interactions.WithoutCoherent();
+                const double before = mfp - mu * layers_[n - 1].thickness.value_or(0);
+                v = Broad([&] { return (BroadDepth(energy, side, before) - before) / mu; });
+                break;
+            }
             const double before = mu_x - lv[n - 1].mu_x;  // the layers but the last
             const double needed = std::log(1 / *conditions_.transmission) - before;
             if (!(needed > 0))
@@ -311,6 +340,82 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
                         (inputs.empty() ? "" : " (" + inputs + ")"));
         }
     }
+}
+
+template <typename Compute>
+std::optional<double> Evaluator::Broad(Compute compute) const
+{
+    try {
+        return compute();
+    } catch (const Error &error) {
+        if ((error.kind() != ErrorKind::kBeyondData && error.kind() != ErrorKind::kDepthOutOfRange) ||
+            absent_ == Absent::kError)
+            throw;
+        Say(kSaidEmpty, std::string(error.what()) + "; the broad-beam fields are left empty there" +
+                            (error.kind() == ErrorKind::kDepthOutOfRange
+                                 ? " (extrapolation carries the fit to " + MeanFreePaths(kDeepestBuildupDepth) + ")"
+                                 : ""));
+        return std::nullopt;
+    }
+}
+
+void Evaluator::SayDeeper(double energy, double mfp) const
+{
+    if (mfp > kMaxBuildupDepth)
+        Say(kSaidDeeper, "buildup factors beyond " + MeanFreePaths(kMaxBuildupDepth) +
+                             " are the fit carried on beyond its data (" + MeanFreePaths(mfp) + " at " +
+                             NumberText(energy) + " keV)");
+}
+
+void Evaluator::Say(unsigned which, std::string warning) const
+{
+    if (said_ & which)
+        return;
+    said_ |= which;
+    warnings_.push_back(std::move(warning));
+}
+
+std::vector<std::string> Evaluator::TakeWarnings() const
+{
+    return std::move(warnings_);
+}
+
+double Evaluator::BroadDepth(double energy, EdgeSide side, double before) const
+{
+    // B(X) exp(-X) falls with the depth X but near the surface, where the scattered photons of a
+    // light medium can raise it above 1 first, and a fit may dip by a few thousandths: the depth
+    // sought is the deepest at which ln B(X) - X = ln T, beyond which every thicker shield lets
+    // less through. Found by stepping back from the end of the data (100 mean free paths when
+    // the fit may go beyond them) to the first depth that lets more through, then bisecting.
+    const double log_t = std::log(*conditions_.transmission);
+    const bool deeper = conditions_.lookup.extrapolate;
+    const auto excess = [&](double depth) {
+        return std::log(buildup_->At(energy, depth, side, deeper)) - depth - log_t;
+    };
+    const double limit = deeper ? kDeepestBuildupDepth : kMaxBuildupDepth;
+    const std::string t = NumberText(*conditions_.transmission);
+    if (before <= limit && excess(limit) > 0)
+        throw Error("a broad-beam transmission of " + t + " at " + NumberText(energy) + " keV needs more than " +
+                        MeanFreePaths(limit),
+                    deeper ? ErrorKind::kBeyondData : ErrorKind::kDepthOutOfRange);
+    constexpr double kStep = 0.1;  // mean free paths
+    double low = limit, high = limit;
+    for (;;) {
+        if (low <= before)
+            throw Error("the layers before the last let less than " + t + " through at " + NumberText(energy) +
+                        " keV by the broad beam (" + MeanFreePaths(before) + ")");
+        high = low;
+        low = std::max(before, low - kStep);
+        if (excess(low) > 0)
+            break;
+    }
+    for (int i = 0; i < 200 && high - low > 1e-15 * high; ++i) {
+        const double middle = 0.5 * (low + high);
+        (excess(middle) > 0 ? low : high) = middle;
+    }
+    const double depth = 0.5 * (low + high);
+    SayDeeper(energy, depth);
+    return depth;
 }
 
 double Evaluator::Value(double energy, EdgeSide side) const

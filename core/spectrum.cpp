@@ -146,7 +146,10 @@ Spectrum Spectrum::WithWeights(const std::vector<double> &weights) const
     return Spectrum(std::move(lines));
 }
 
-SpectrumReader::SpectrumReader(std::string source, EnergyUnit unit) : source_(std::move(source)), unit_(unit) {}
+SpectrumReader::SpectrumReader(std::string source, EnergyUnit unit, LineFormat format)
+    : source_(std::move(source)), unit_(unit), format_(format)
+{
+}
 
 void SpectrumReader::AddLine(std::string_view line)
 {
@@ -156,8 +159,8 @@ void SpectrumReader::AddLine(std::string_view line)
         return;
     const std::string where = source_ + ":" + std::to_string(lines_) + ": ";
     if (words.size() != 2)
-        throw Error(where + "a line of a spectrum is an energy and its weight, such as \"30keV 1.5e6\"; this has " +
-                    std::to_string(words.size()) + " words");
+        throw Error(where + "a line of a " + format_.what + " is an energy and its " + format_.weight + ", such as \"" +
+                    format_.example + "\"; this has " + std::to_string(words.size()) + " words");
     double energy, weight = 0;
     try {
         energy = ParseEnergy(words[0].text, unit_);
@@ -166,29 +169,34 @@ void SpectrumReader::AddLine(std::string_view line)
     }
     const NumberRead read = ReadDecimal(words[1].text.data(), words[1].text.data() + words[1].text.size(), &weight);
     if (read.status != NumberStatus::kOk || read.end != words[1].text.data() + words[1].text.size())
-        throw Error(where + "bad weight " + Quoted(words[1].text) + ": a number");
+        throw Error(where + "bad " + format_.weight + " " + Quoted(words[1].text) + ": a number");
     if (!(energy > 0) || !std::isfinite(energy))
         throw Error(where + "bad energy " + Quoted(words[0].text) + ": a photon energy is a positive number");
     if (!(weight > 0) || !std::isfinite(weight))
-        throw Error(where + "bad weight " + Quoted(words[1].text) + ": a weight is a positive number");
+        throw Error(where + "bad " + format_.weight + " " + Quoted(words[1].text) + ": a" +
+                    (format_.weight[0] == 'i' ? "n " : " ") + format_.weight + " is a positive number");
     spectrum_.push_back({energy, weight});
 }
 
-Spectrum SpectrumReader::Finish() const
+std::vector<SpectrumLine> SpectrumReader::Lines() const
 {
-    if (spectrum_.empty())
-        throw Error(source_ + ": empty spectrum: no line \"ENERGY WEIGHT\"");
-    return Spectrum(spectrum_);
+    if (spectrum_.empty()) {
+        std::string weight = format_.weight;
+        for (char &c : weight)
+            c = static_cast<char>(c - 'a' + 'A');
+        throw Error(source_ + ": empty " + format_.what + ": no line \"ENERGY " + weight + "\"");
+    }
+    return spectrum_;
 }
 
-Spectrum ReadSpectrumFile(const std::string &path, EnergyUnit unit)
+std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format)
 {
-    SpectrumReader reader(path, unit);
+    SpectrumReader reader(path, unit, format);
     ReadTextFile(path, [&reader](std::string_view line, int) {
         reader.AddLine(line);
         return true;
     });
-    return reader.Finish();
+    return reader.Lines();
 }
 
 }  // namespace att

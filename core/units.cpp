@@ -26,6 +26,10 @@ const Unit kLengthUnits[] = {{"um", -4}, {"\xC2\xB5m", -4}, {"\xCE\xBCm", -4},
                              {"mm", -1}, {"cm", 0},        {"m", 2}};
 const Unit kDensityUnits[] = {{"g/cm3", 0},  {"g/cm\xC2\xB3", 0},  {"g/cc", 0}, {"mg/cm3", -3},
                               {"mg/cm\xC2\xB3", -3}, {"kg/m3", -3}, {"kg/m\xC2\xB3", -3}, {"g/L", -3}};
+// Activities in becquerels; the curies after them in curies.
+const Unit kActivityUnits[] = {{"Bq", 0}, {"kBq", 3}, {"MBq", 6}, {"GBq", 9}, {"TBq", 12}, {"Ci", 0},
+                               {"mCi", -3}, {"uCi", -6}, {"\xC2\xB5" "Ci", -6}, {"\xCE\xBC" "Ci", -6}};
+constexpr double kBecquerelsPerCurie = 3.7e10;
 
 // The length of the number at the start of the text: an optional sign, then what ReadDecimal
 // reads; 0 if there is none. *value is the number, if it lies within the doubles (*in_range).
@@ -161,6 +165,17 @@ const char *DensityFault(double density)
     if (density < std::numeric_limits<double>::min())
         return "too small to compute with";
     return nullptr;
+}
+
+double ParseActivity(std::string_view text)
+{
+    const char *units = "Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi";
+    const bool curies = text.size() >= 2 && text.substr(text.size() - 2) == "Ci";
+    const double value = ParseWithUnit(text, kActivityUnits, kActivityUnits[0], "activity", units, true) *
+                         (curies ? kBecquerelsPerCurie : 1);
+    if (!(value > 0) || !std::isfinite(value) || value < std::numeric_limits<double>::min())
+        throw Error("bad activity " + Quoted(text) + ": an activity is a positive number");
+    return value;
 }
 
 double ParseDensity(std::string_view text)

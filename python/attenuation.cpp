@@ -17,7 +17,9 @@
 #include <att/library.h>
 #include <att/material.h>
 #include <att/quantity.h>
+#include <att/source.h>
 #include <att/spectrum.h>
+#include <att/units.h>
 
 namespace py = pybind11;
 
@@ -27,7 +29,7 @@ namespace {
 [[noreturn]] void Raise(const att::Error &error)
 {
     std::string message = error.what();
-    if (error.kind() == att::ErrorKind::kEnergyOutOfRange)
+    if (error.kind() == att::ErrorKind::kEnergyOutOfRange || error.kind() == att::ErrorKind::kDepthOutOfRange)
         message += "; extrapolate=True goes beyond";
     if (error.kind() == att::ErrorKind::kNoDensity)
         message += "; give it as density=RHO";
@@ -104,12 +106,23 @@ Numbers ToNumbers(const py::object &x, const char *what, const char *whats, cons
 }
 
 // Lookup conditions from the keyword arguments.
-att::Conditions MakeConditions(const std::string &interp, bool extrapolate)
+att::Conditions MakeConditions(const std::string &interp, bool extrapolate, const std::string &response = "exposure",
+                               bool broad = false)
 {
     att::Conditions c;
     c.lookup.interpolation = Core([&] { return att::ParseInterpolation(interp); });
     c.lookup.extrapolate = extrapolate;
+    c.response = Core([&] { return att::ParseBuildupResponse(response); });
+    c.broad = broad;
     return c;
+}
+
+// The core's warnings as Python's UserWarning.
+void Warn(const std::vector<std::string> &warnings)
+{
+    for (const std::string &warning : warnings)
+        if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0)
+            throw py::error_already_set();
 }
 
 // What a second argument of a computation is, broadcast against the energies.
@@ -141,10 +154,12 @@ py::object Compute(Make make, att::Conditions conditions, const py::object &ener
     if (kind == Second::kTransmission)
         seconds = ToNumbers(*second, "transmission", "transmissions", "a fraction");
     if (energies.scalar && (kind == Second::kNone || seconds.scalar)) {
-        return Core([&] {
+        const double value = Core([&] {
             set(seconds.value);
-            return py::float_(evaluator.Value(energies.value, edge_side));
+            return evaluator.Value(energies.value, edge_side);
         });
+        Warn(evaluator.TakeWarnings());
+        return py::float_(value);
     }
     // Energies against the second argument as NumPy broadcasts them.
     const py::module_ numpy = py::module_::import("numpy");
@@ -180,6 +195,7 @@ py::object Compute(Make make, att::Conditions conditions, const py::object &ener
     }
     if (failure)
         Raise(*failure);
+    Warn(evaluator.TakeWarnings());
     return std::move(result);
 }
 
@@ -208,8 +224,7 @@ att::Material MakeMaterial(const std::string &text, std::optional<double> densit
             material.SetDensity(*density);
         return material;
     });
-    for (const std::string &warning : resolution.warnings)
-        PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) == 0 ? void() : throw py::error_already_set();
+    Warn(resolution.warnings);
     return material;
 }
 
@@ -237,6 +252,12 @@ const char kKeywords[] =
 std::string Doc(const att::QuantityInfo &q, const std::string &signature)
 {
     std::string doc = signature + "\nThe " + q.meaning + (*q.unit ? std::string(" (") + q.unit + ")" : "") + ".";
+    if (q.broad)
+        doc += " Of a point isotropic source behind the thickness (ANS-6.4.3 buildup factors, 15 keV to\n"
+               "15 MeV, up to 40 mean free paths of mu without coherent scattering; other materials by their\n"
+               "equivalent atomic number; of a stack, the last layer's material at the stack's depth).\n"
+               "response: \"exposure\" (air kerma, the default) or \"absorption\" (energy absorbed in the medium);\n"
+               "extrapolate also carries the fit beyond 40 mean free paths, with a warning.";
     if (q.interaction)
         doc += " Given by the partials model only.";
     if (q.quantity == att::Quantity::kMuEnRho || q.quantity == att::Quantity::kMuEn)
@@ -285,7 +306,8 @@ PYBIND11_MODULE(attenuation, module)
         "The photon interactions of the elements H to U (NIST XCOM), their mu_en/rho (NIST SRD 126,\n"
         "to 20 MeV), the NIST materials, chemical formulas and mixtures by mass, through the same\n"
         "C++ core as the programs attcalc, attform and attmix. Energies are in keV, thicknesses\n"
-        "in cm. Narrow beam: photons scattered in a material are not counted.\n\n"
+        "in cm. Narrow beam, photons scattered in a material not counted, but for the buildup factors\n"
+        "(buildup, transmission_broad, thickness_for(broad=True), PointSource).\n\n"
         "    >>> import attenuation as att\n"
         "    >>> water = att.Material(\"water\")\n"
         "    >>> water.mu_rho(662.0)            # cm2/g\n"
@@ -345,6 +367,22 @@ PYBIND11_MODULE(attenuation, module)
                 Doc(q, std::string(q.name) + "(energy, *, interp=\"partials\", extrapolate=False, side=\"above\")").c_str());
             continue;
         }
+        if (q.broad) {
+            cls.def(
+                q.name,
+                [quantity](const att::Material &m, const py::object &energy, const py::object &thickness,
+                           const std::string &response, const std::string &interp, bool extrapolate,
+                           const std::string &side) {
+                    return Compute(OfMaterial(m, quantity), MakeConditions(interp, extrapolate, response), energy, side,
+                                   Second::kThickness, &thickness);
+                },
+                py::arg("energy"), py::arg("thickness"), py::kw_only(), py::arg("response") = "exposure",
+                py::arg("interp") = "partials", py::arg("extrapolate") = false, py::arg("side") = "above",
+                Doc(q, std::string(q.name) + "(energy, thickness, *, response=\"exposure\", interp=\"partials\", "
+                                             "extrapolate=False, side=\"above\")")
+                    .c_str());
+            continue;
+        }
         cls.def(
             q.name,
             [quantity](const att::Material &m, const py::object &energy, const py::object &thickness,
@@ -361,16 +399,20 @@ PYBIND11_MODULE(attenuation, module)
     }
     cls.def(
         "thickness_for",
-        [](const att::Material &m, const py::object &energy, const py::object &transmission,
-           const std::string &interp, bool extrapolate, const std::string &side) {
-            return Compute(OfMaterial(m, att::Quantity::kThickness), MakeConditions(interp, extrapolate), energy, side,
-                           Second::kTransmission, &transmission);
+        [](const att::Material &m, const py::object &energy, const py::object &transmission, bool broad,
+           const std::string &response, const std::string &interp, bool extrapolate, const std::string &side) {
+            return Compute(OfMaterial(m, att::Quantity::kThickness), MakeConditions(interp, extrapolate, response, broad),
+                           energy, side, Second::kTransmission, &transmission);
         },
-        py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("interp") = "partials",
-        py::arg("extrapolate") = false, py::arg("side") = "above",
-        "thickness_for(energy, transmission, *, interp=\"partials\", extrapolate=False, side=\"above\")\n"
-        "The thickness (cm) that lets the fraction `transmission` (0 < T < 1) of the photons through,\n"
-        "ln(1/T) / mu; narrow beam. transmission is broadcast against the energies.");
+        py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("broad") = false,
+        py::arg("response") = "exposure", py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        py::arg("side") = "above",
+        "thickness_for(energy, transmission, *, broad=False, response=\"exposure\", interp=\"partials\",\n"
+        "              extrapolate=False, side=\"above\")\n"
+        "The thickness (cm) that lets the fraction `transmission` (0 < T < 1) through: of the photons,\n"
+        "ln(1/T) / mu, by the narrow beam; with broad=True, of the response counting the scattered\n"
+        "photons too, B exp(-mu x) = T solved (the buildup factor of `response`, mu without coherent\n"
+        "scattering). transmission is broadcast against the energies.");
     cls.def(
         "edges",
         [](const att::Material &m) {
@@ -500,6 +542,22 @@ PYBIND11_MODULE(attenuation, module)
             Doc(att::Describe(q), std::string(name) + "(energy, *, interp=\"partials\", extrapolate=False, side=\"above\")")
                 .c_str());
     }
+    for (const att::Quantity q : {att::Quantity::kBuildup, att::Quantity::kTransmissionBroad}) {
+        const char *name = att::Describe(q).name;
+        stack.def(
+            name,
+            [q](const Stack &s, const py::object &energy, const std::string &response, const std::string &interp,
+                bool extrapolate, const std::string &side) {
+                return Compute(OfStack(s, q), MakeConditions(interp, extrapolate, response), energy, side);
+            },
+            py::arg("energy"), py::kw_only(), py::arg("response") = "exposure", py::arg("interp") = "partials",
+            py::arg("extrapolate") = false, py::arg("side") = "above",
+            (Doc(att::Describe(q), std::string(name) + "(energy, *, response=\"exposure\", interp=\"partials\", "
+                                                     "extrapolate=False, side=\"above\")") +
+             "\nThe outermost-layer rule: B of the last layer's material at the whole stack's depth, an\n"
+             "approximation (no exact rule exists for layers of different materials).")
+                .c_str());
+    }
     stack.def(
         "layer_transmission",
         [](const Stack &s, const py::object &energy, int layer, const std::string &interp, bool extrapolate,
@@ -512,16 +570,17 @@ PYBIND11_MODULE(attenuation, module)
         "layer_transmission(energy, layer, *, ...): the transmission of layer number `layer` (from 1) alone.");
     stack.def(
         "thickness_for",
-        [](const Stack &s, const py::object &energy, const py::object &transmission, const std::string &interp,
-           bool extrapolate, const std::string &side) {
-            return Compute(OfStack(s, att::Quantity::kThickness), MakeConditions(interp, extrapolate), energy, side,
-                           Second::kTransmission, &transmission);
+        [](const Stack &s, const py::object &energy, const py::object &transmission, bool broad,
+           const std::string &response, const std::string &interp, bool extrapolate, const std::string &side) {
+            return Compute(OfStack(s, att::Quantity::kThickness), MakeConditions(interp, extrapolate, response, broad),
+                           energy, side, Second::kTransmission, &transmission);
         },
-        py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("interp") = "partials",
-        py::arg("extrapolate") = false, py::arg("side") = "above",
+        py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("broad") = false,
+        py::arg("response") = "exposure", py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        py::arg("side") = "above",
         "thickness_for(energy, transmission, *, ...): the thickness (cm) of the last layer's material that\n"
-        "brings the whole stack to the transmission T; ValueError if the other layers alone let less\n"
-        "than T through.");
+        "brings the whole stack to the transmission T (with broad=True, of the broad beam, as\n"
+        "Material.thickness_for); ValueError if the other layers alone let less than T through.");
     stack.def("__repr__", [](const Stack &s) {
         std::string text = "Stack([";
         for (std::size_t i = 0; i < s.layers.size(); ++i)
@@ -635,6 +694,91 @@ PYBIND11_MODULE(attenuation, module)
         "again.");
     spectrum.def("__repr__", [](const att::Spectrum &s) {
         return "Spectrum(" + std::to_string(s.lines().size()) + " lines, mean " + att::NumberText(s.MeanEnergy()) + " keV)";
+    });
+
+    // Point sources.
+    py::class_<att::PointSource> source(module, "PointSource",
+        "A point source of photon lines: PointSource(lines), lines (energy_keV, photons_per_second)\n"
+        "pairs; with activity=Bq (a number, or a text such as \"37GBq\" or \"1mCi\") the second of each\n"
+        "pair is the line's yield per decay. PointSource.from_file(path, activity=None) reads a file of\n"
+        "lines \"ENERGY INTENSITY\" (examples/source-co60.txt).");
+    const auto activity_of = [](const py::object &activity) -> std::optional<double> {
+        if (activity.is_none())
+            return std::nullopt;
+        if (py::isinstance<py::str>(activity))
+            return Core([&] { return att::ParseActivity(activity.cast<std::string>()); });
+        return AsDouble(activity, "activity");
+    };
+    const auto make_source = [](std::vector<att::SpectrumLine> lines, std::optional<double> activity) {
+        return Core([&] {
+            return activity ? att::PointSource::FromYields(lines, *activity) : att::PointSource(std::move(lines));
+        });
+    };
+    source.def(py::init([activity_of, make_source](const py::iterable &lines, const py::object &activity) {
+                   std::vector<att::SpectrumLine> list;
+                   for (const py::handle &item : lines) {
+                       const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
+                       if (pair.size() != 2)
+                           throw py::value_error("a line is an (energy_keV, photons_per_second) pair");
+                       list.push_back({AsDouble(pair[0], "energy"), AsDouble(pair[1], "intensity")});
+                   }
+                   return make_source(std::move(list), activity_of(activity));
+               }),
+               py::arg("lines"), py::kw_only(), py::arg("activity") = py::none());
+    source.def_static(
+        "from_file",
+        [activity_of, make_source](const std::string &path, const py::object &activity) {
+            const auto lines = Core([&] { return att::ReadLinesFile(path, att::EnergyUnit::kKeV, att::kSourceLines); });
+            return make_source(lines, activity_of(activity));
+        },
+        py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
+        "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
+    source.def_property_readonly(
+        "lines",
+        [](const att::PointSource &s) {
+            py::list list;
+            for (const att::SpectrumLine &line : s.lines())
+                list.append(py::make_tuple(line.energy, line.weight));
+            return list;
+        },
+        "The lines, (energy_keV, photons_per_second) pairs.");
+    source.def(
+        "air_kerma_rate",
+        [](const att::PointSource &s, double distance, const py::object &stack, bool buildup, bool per_line,
+           const std::string &interp, bool extrapolate) -> py::object {
+            std::vector<att::Layer> layers;
+            if (!stack.is_none()) {
+                if (!py::isinstance<Stack>(stack))
+                    throw py::type_error("the shield is a Stack (or None)");
+                layers = stack.cast<const Stack &>().layers;
+            }
+            const att::Conditions c = MakeConditions(interp, extrapolate);
+            const att::AirKermaRates rates = Core([&] { return s.AirKerma(distance, layers, c.lookup); });
+            if (buildup && !rates.broad) {
+                std::string why;
+                for (const std::string &w : rates.warnings)
+                    why += (why.empty() ? "" : "; ") + w;
+                throw py::value_error("no broad-beam rate: " + why);
+            }
+            Warn(rates.warnings);
+            if (!per_line)
+                return py::float_(buildup ? *rates.broad : rates.narrow);
+            py::array_t<double> out(static_cast<py::ssize_t>(rates.lines.size()));
+            for (std::size_t i = 0; i < rates.lines.size(); ++i)
+                out.mutable_data()[i] = buildup ? *rates.lines[i].broad : rates.lines[i].narrow;
+            return std::move(out);
+        },
+        py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
+        py::arg("per_line") = false, py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, interp, extrapolate)\n"
+        "The air-kerma rate (uGy/h) at `distance` cm from the source, bare or behind the Stack: by the\n"
+        "broad beam (buildup=True: S E (mu_en/rho)_air B exp(-mu x) / (4 pi R^2), the exposure buildup\n"
+        "factor of the last layer's material, mu without coherent scattering) or the narrow beam\n"
+        "(buildup=False: exp(-mu x)). The sum over the lines, or with per_line=True an array of each\n"
+        "line's. The air between is not counted. ValueError where the buildup factors have no data\n"
+        "(below 15 keV, above 15 MeV, beyond 40 mean free paths unless extrapolate=True).");
+    source.def("__repr__", [](const att::PointSource &s) {
+        return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
     });
 
     module.attr("__version__") = ATT_VERSION;

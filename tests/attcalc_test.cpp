@@ -93,11 +93,39 @@ const std::vector<Case> kCases = {
     // list and info
     {{"--info", "water"}, "",
      "# water: Water, Liquid\n# source: NIST SRD 126, Table 2\n# density 1 g/cm3; <Z/A> 0.555085 mol/g\n# element\tZ\tmass_fraction\n"
-     "H\t1\t0.111898\nO\t8\t0.888102\n# absorption edges from 1 keV to 100 GeV: none\n", "", 0},
+     "H\t1\t0.111898\nO\t8\t0.888102\n# absorption edges from 1 keV to 100 GeV: none\n"
+     "# buildup factors (ANS-6.4.3, exposure): the data of water, 15 to 15000 keV, up to 40 mean free paths\n", "", 0},
     {{"--info", "-u", "MeV", "NaCl"}, "",
      "# NaCl: chemical formula\n# density unknown; <Z/A> 0.479101 mol/g\n# element\tZ\tmass_fraction\n"
      "Na\t11\t0.393375\nCl\t17\t0.606625\n# absorption edges from 1 keV to 100 GeV\n"
-     "# element\tshell\tenergy_MeV\nNa\tK\t0.0010721\nCl\tK\t0.0028224\n", "", 0},
+     "# element\tshell\tenergy_MeV\nNa\tK\t0.0010721\nCl\tK\t0.0028224\n"
+     "# buildup factors (ANS-6.4.3, exposure): of the equivalent atomic number Z_eq, between the elements with data; 0.015 to 15 MeV, up to 40 mean free paths\n"
+     "# energy_MeV\tZ_eq\tbetween\n"
+     "0.015\t15.1139\tP S\n"
+     "0.02\t15.1605\tP S\n"
+     "0.03\t15.2054\tP S\n"
+     "0.04\t15.231\tP S\n"
+     "0.05\t15.2462\tP S\n"
+     "0.06\t15.2598\tP S\n"
+     "0.08\t15.2796\tP S\n"
+     "0.1\t15.2878\tP S\n"
+     "0.15\t15.3093\tP S\n"
+     "0.2\t15.3206\tP S\n"
+     "0.3\t15.3321\tP S\n"
+     "0.4\t15.3387\tP S\n"
+     "0.5\t15.3433\tP S\n"
+     "0.6\t15.3454\tP S\n"
+     "0.8\t15.3449\tP S\n"
+     "1\t15.3464\tP S\n"
+     "1.5\t14.8836\tSi P\n"
+     "2\t14.7185\tSi P\n"
+     "3\t14.6676\tSi P\n"
+     "4\t14.6559\tSi P\n"
+     "5\t14.652\tSi P\n"
+     "6\t14.6377\tSi P\n"
+     "8\t14.6415\tSi P\n"
+     "10\t14.6386\tSi P\n"
+     "15\t14.6418\tSi P\n", "", 0},
     // mistakes of data: status 1
     {{"watr", "662"}, "", "", "unknown material \"watr\" (did you mean water?)\n", 1},
     {{"H2Xx", "662"}, "", "", "bad formula \"H2Xx\": unknown element \"Xx\" at column 3\n", 1},
@@ -125,7 +153,7 @@ const std::vector<Case> kCases = {
     {{"-o", "energy,mass", "Pb"}, "", "",
      "unknown quantity \"mass\": energy, mu_rho, muen_rho, coherent, incoherent, photoelectric, pair_nuclear, "
      "pair_electron, mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission, attenuated, energy_absorbed, "
-     "mu_x, transmission_N, thickness, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
+     "mu_x, transmission_N, thickness, buildup, transmission_broad, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
     {{"-g", "1:10", "Pb"}, "", "", "bad grid \"1:10\" for -g: FROM:TO:N, such as 1:20000:200" + kSeeHelp, 2},
     {{"-g", "1:10:0", "Pb"}, "", "", "bad count \"0\" in the grid \"1:10:0\": 1 to 100000000 energies" + kSeeHelp, 2},
     {{"-g", "1:x:3", "Pb"}, "", "", "bad energy \"x\": a number, optionally with eV, keV, MeV or GeV in the grid \"1:x:3\"" + kSeeHelp, 2},
@@ -194,7 +222,34 @@ const std::vector<Case> kCases = {
      "# element\tZ\tmass_fraction\nCd\t48\t0.468358\nTe\t52\t0.531642\n"
      "# absorption edges from 1 keV to 100 GeV\n# element\tshell\tenergy_keV\n"
      "Te\tM1\t1.006\nCd\tL3\t3.5375\nCd\tL2\t3.727\nCd\tL1\t4.018\nTe\tL3\t4.3414\nTe\tL2\t4.612\nTe\tL1\t4.9392\n"
-     "Cd\tK\t26.7112\nTe\tK\t31.8138\n", "", 0},
+     "Cd\tK\t26.7112\nTe\tK\t31.8138\n"
+     "# buildup factors (ANS-6.4.3, exposure): of the equivalent atomic number Z_eq, between the elements with data; 15 to 15000 keV, up to 40 mean free paths\n"
+     "# energy_keV\tZ_eq\tbetween\n"
+     "15\t50.1611\tSn La\n"
+     "20\t50.1761\tSn La\n"
+     "30\t53.2439\tSn La\n"
+     "40\t50.0962\tSn La\n"
+     "50\t50.1697\tSn La\n"
+     "60\t50.1387\tSn La\n"
+     "80\t50.1461\tSn La\n"
+     "100\t50.1434\tSn La\n"
+     "150\t50.1701\tSn La\n"
+     "200\t50.158\tSn La\n"
+     "300\t50.1623\tSn La\n"
+     "400\t50.154\tSn La\n"
+     "500\t50.1619\tSn La\n"
+     "600\t50.1481\tSn La\n"
+     "800\t50.1421\tSn La\n"
+     "1000\t50.1542\tSn La\n"
+     "1500\t50.1471\tSn La\n"
+     "2000\t50.1258\tSn La\n"
+     "3000\t50.1289\tSn La\n"
+     "4000\t50.1058\tSn La\n"
+     "5000\t50.08\tSn La\n"
+     "6000\t50.1113\tSn La\n"
+     "8000\t50.0789\tSn La\n"
+     "10000\t50.0816\tSn La\n"
+     "15000\t50.0767\tSn La\n", "", 0},
     {{"--info", "water", "5"}, "", "", "--info takes no energies" + kSeeHelp, 2},
     // the interactions model, the default: 1 keV to 100 GeV, mu_en/rho to 20 MeV
     {{"water", "662"}, "", kWaterHeader + "662\t0.0857493\t0.0326433\t0.0857493\t0.0326433\n", "", 0},
@@ -250,8 +305,70 @@ const std::vector<Case> kCases = {
     {{"-x", "1", "-x", "2", "Pb", "100"}, "", "", "option -x given twice: give it once" + kSeeHelp, 2},
     {{"-o", "mu", "--columns=mu_rho", "Pb", "100"}, "", "", "option -o given twice: give it once" + kSeeHelp, 2},
     {{"-x", "1", "-o", "mu", "Pb", "100"}, "", "",
-     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x or transmission_N; -o asks for none "
-     "of them" + kSeeHelp, 2},
+     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x, transmission_N, buildup or "
+     "transmission_broad; -o asks for none of them" + kSeeHelp, 2},
+    // broad beam: buildup factors, the broad-beam thickness, point sources
+    {{"-b", "exposure", "-x", "10cm", "water", "1000"}, "",
+     "# energy_keV\tmu_rho_cm2/g\tmuen_rho_cm2/g\tmu_1/cm\tmuen_1/cm\ttransmission\tbuildup\ttransmission_broad\n"
+     "1000\t0.0707204\t0.0310306\t0.0707204\t0.0310306\t0.493021\t1.73301\t0.854891\n", "", 0},
+    {{"-b", "absorption", "-t", "0.001", "-o", "energy,thickness", "water", "1000"}, "",
+     "# energy_keV\tthickness_cm\n1000\t144.466\n", "", 0},
+    {{"--no-header", "-b", "exposure", "-L", "1cm Pb", "-L", "20cm water", "-g", "10:20000:3"}, "",
+     "10\t0\t1589.22\t0\t5.06952e-47\t\t\n447.214\t0.0148328\t4.21092\t0.112837\t0.131453\t14.0388\t0.24585\n"
+     "20000\t0.344045\t1.06698\t0.494439\t0.695829\t\t\n",
+     "warning: no buildup factor at 10 keV: the data of water run from 15 keV to 15 MeV; the broad-beam fields are left "
+     "empty there\n", 0},
+    {{"-o", "energy,buildup", "-x", "1cm", "Pb", "20"}, "", "# energy_keV\tbuildup\n",
+     "\"20\": no buildup factor at 20 keV: the data of lead run from 30 keV to 15 MeV\n", 1},
+    {{"-o", "buildup", "-x", "50cm", "Pb", "662"}, "", "# buildup\n",
+     "\"662\": no buildup factor at 58.71 mean free paths: the data reach 40 mean free paths; --extrapolate goes "
+     "beyond\n", 1},
+    {{"-b", "exposure", "Pb", "662"}, "", "",
+     "-b gives the buildup factor of a thickness: give one with -x T, or -t T for the broad-beam thickness" + kSeeHelp,
+     2},
+    {{"-b", "exposure", "-x", "1cm", "-o", "mu", "Pb", "662"}, "", "",
+     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x, transmission_N, buildup or "
+     "transmission_broad; -o asks for none of them" + kSeeHelp, 2},
+    {{"-b", "dose", "-x", "1cm", "Pb", "662"}, "", "",
+     "unknown buildup response \"dose\": exposure (air kerma) or absorption (energy absorbed) (option -b)" + kSeeHelp,
+     2},
+    {{"--source", "FILE", "--activity", "1GBq", "--distance", "1m", "-L", "5cm Pb"}, "",
+     "# energy_keV\tphotons_per_s\tmfp\tbuildup\tunshielded_uGy/h\tnarrow_uGy/h\tbroad_uGy/h\n"
+     "1173.23\t9.985e+08\t3.37923\t2.1221\t145.347\t4.37483\t10.5097\n"
+     "1332.49\t9.99826e+08\t3.08954\t2.06737\t160.538\t6.63541\t15.1087\n"
+     "# distance 100 cm\n# air_kerma_rate_unshielded 305.885 uGy/h\n# air_kerma_rate_narrow 11.0102 uGy/h\n"
+     "# air_kerma_rate_broad 25.6184 uGy/h\n", "", 0, "# Co-60\n1173.228 0.9985\n1332.492keV 0.999826\n"},
+    {{"--csv", "--source", "-", "--distance", "50cm", "-x", "1cm", "Pb"}, "10 5\n662 1\n",
+     "energy_keV,photons_per_s,mfp,buildup,unshielded_uGy/h,narrow_uGy/h,broad_uGy/h\n"
+     "10,5,1426.08,,4.35309e-06,0,\n662,1,1.1742,1.33109,3.56766e-07,1.02226e-07,1.46771e-07\n\n"
+     "quantity,value,unit\ndistance,50,cm\nair_kerma_rate_unshielded,4.70986e-06,uGy/h\n"
+     "air_kerma_rate_narrow,1.02226e-07,uGy/h\nair_kerma_rate_broad,,uGy/h\n",
+     "warning: no buildup factor at 10 keV: the data of lead run from 30 keV to 15 MeV; the broad-beam fields are left "
+     "empty there\n", 0},
+    {{"--source", "-", "--distance", "1m"}, "662 0\n", "",
+     "standard input:1: bad intensity \"0\": an intensity is a positive number\n", 1},
+    {{"--source", "-", "--distance", "1m"}, "662\n", "",
+     "standard input:1: a line of a source is an energy and its intensity, such as \"661.657keV 0.851\"; this has 1 "
+     "words\n", 1},
+    {{"--source", "-", "--distance", "1m"}, "", "", "standard input: empty source: no line \"ENERGY INTENSITY\"\n", 1},
+    {{"--source", "FILE"}, "", "", "--source needs the distance from the source: --distance R, such as 1m" + kSeeHelp, 2,
+     "662 1\n"},
+    {{"--source", "FILE", "--distance", "0"}, "", "",
+     "bad distance \"0\" for --distance: a length above zero, in um, mm, cm (the default) or m" + kSeeHelp, 2,
+     "662 1\n"},
+    {{"--source", "FILE", "--distance", "10cm", "-L", "20cm water"}, "", "",
+     "the layers (20 cm) are thicker than the distance (10 cm) from the source\n", 1, "662 1\n"},
+    {{"--source", "FILE", "--distance", "1m", "Pb"}, "", "",
+     "a MATERIAL shields the source with its thickness: give it with -x T, or layers with -L" + kSeeHelp, 2,
+     "662 1\n"},
+    {{"--source", "FILE", "--distance", "1m", "-b", "absorption"}, "", "",
+     "the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to --source" + kSeeHelp, 2,
+     "662 1\n"},
+    {{"--source", "FILE", "--distance", "1m", "--activity", "1gbq"}, "", "",
+     "bad activity \"1gbq\": a number, optionally with Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi (option --activity)" +
+         kSeeHelp, 2, "662 1\n"},
+    {{"--distance", "1m", "water", "662"}, "", "",
+     "--distance is of a point source: give it with --source FILE" + kSeeHelp, 2},
 };
 
 TEST(Attcalc, Cases)

@@ -380,3 +380,51 @@ def test_spectra():
         line.transmission(stack, by="dose")
     with pytest.raises(ValueError, match="needs a thickness"):
         line.transmitted(aluminium)
+
+
+def test_broad_beam_buildup_and_point_sources(tmp_path):
+    lead, water = att.Material("Pb"), att.Material("water")
+    energies = [30.0, 100.0, 662.0, 1250.0, 10000.0]
+    # The same values as attcalc's, for a material and for a stack, both responses.
+    for response in ("exposure", "absorption"):
+        rows = attcalc("-p", "17", "-b", response, "-x", "0.05", "-o", "buildup,transmission_broad", "Pb",
+                       *map(repr, energies))
+        assert [r[0] for r in rows] == ["%.17g" % v for v in lead.buildup(energies, 0.05, response=response)]
+        assert [r[1] for r in rows] == ["%.17g" % v for v in lead.transmission_broad(energies, 0.05, response=response)]
+    stack = att.Stack([(lead, 0.05), (water, 20.0)])
+    rows = attcalc("-p", "17", "-L", "0.5mm Pb", "-L", "20cm water", "-o", "buildup", *map(repr, energies))
+    assert [r[0] for r in rows] == ["%.17g" % v for v in stack.buildup(energies)]
+    assert lead.buildup(662, 0.0) == 1.0
+    # Water at 1 MeV and 10 mean free paths: some 26 times the narrow beam.
+    x = 10 / water.mu_rho_no_coherent(1000)
+    assert 25 < water.buildup(1000, x) < 28
+    # The broad-beam thickness gives its transmission back and exceeds the narrow beam's.
+    t = water.thickness_for(1000, 1e-3, broad=True)
+    assert water.transmission_broad(1000, t) == pytest.approx(1e-3, rel=1e-9)
+    assert t > water.thickness_for(1000, 1e-3)
+    with pytest.raises(ValueError, match="the data reach 40 mean free paths; extrapolate=True goes beyond"):
+        lead.buildup(662, 100.0)
+    with pytest.raises(ValueError, match="no buildup factor at 20 keV"):
+        lead.buildup(20, 0.1)
+    with pytest.raises(ValueError, match="unknown buildup response"):
+        lead.buildup(662, 1.0, response="dose")
+    with pytest.warns(UserWarning, match="beyond 40 mean free paths"):
+        assert water.buildup(662, 500.0, extrapolate=True) > 1
+    # A point source: bare, by hand; behind lead, as attcalc gives it.
+    cs = att.PointSource([(661.657, 0.851)], activity="1GBq")
+    by_hand = 8.51e8 * 661.657 * att.Material("air").muen_rho(661.657) / (4 * np.pi * 1e4) * 1.602176634e-13 * 3.6e9
+    assert cs.air_kerma_rate(100) == pytest.approx(by_hand, rel=1e-12)
+    path = tmp_path / "co60.txt"
+    path.write_text("# Co-60\n1173.228 0.9985\n1332.492 0.999826\n")
+    co = att.PointSource.from_file(str(path), activity=1e9)
+    shield = att.Stack([(lead, 5.0)])
+    summary = {line.split()[1]: line.split()[2] for line in subprocess.run(
+        [ATTCALC, "-p", "17", "--source", str(path), "--activity", "1GBq", "--distance", "1m", "-L", "5cm Pb"],
+        capture_output=True, text=True, check=True).stdout.splitlines() if line.startswith("# air_kerma")}
+    assert summary["air_kerma_rate_broad"] == "%.17g" % co.air_kerma_rate(100, shield)
+    assert summary["air_kerma_rate_narrow"] == "%.17g" % co.air_kerma_rate(100, shield, buildup=False)
+    assert co.air_kerma_rate(100, shield, per_line=True).shape == (2,)
+    with pytest.raises(ValueError, match="no broad-beam rate: no buildup factor at 10 keV"):
+        att.PointSource([(10, 1)]).air_kerma_rate(100, shield)
+    with pytest.raises(ValueError, match="bad activity"):
+        att.PointSource([(662, 1)], activity="1 GBq")

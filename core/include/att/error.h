@@ -15,6 +15,8 @@ enum class ErrorKind {
     kNoDensity,         // a quantity per length asked of a material whose density is unknown
     kNoThickness,       // a quantity of a layer asked without its thickness
     kBeyondData,        // a quantity that no table gives at that energy (mu_en/rho above 20 MeV)
+    kDepthOutOfRange,   // a buildup factor beyond the 40 mean free paths of its data, extrapolation
+                        // not asked for
 };
 
 class Error : public std::runtime_error {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <att/buildup.h>
 #include <att/coefficients.h>
 #include <att/layer.h>
 #include <att/material.h>
@@ -37,6 +38,9 @@ enum class Quantity {
     kMuX,                // sum of mu x: the thickness in mean free paths
     kLayerTransmission,  // the transmission of one layer ("transmission_2")
     kThickness,          // the thickness (of the last layer's material) that lets T through, cm
+    kBuildup,            // the buildup factor B of the layers (broad beam)
+    kTransmissionBroad,  // B exp(-sum mu x), mu without coherent scattering: the broad-beam
+                         // transmission
     kHvl,                // half-value layer ln 2 / mu, cm
     kTvl,                // tenth-value layer ln 10 / mu, cm
     kMfp,                // mean free path 1 / mu, cm
@@ -51,6 +55,7 @@ struct QuantityInfo {
     bool needs_thickness;  // of every layer
     bool interaction;      // given by the partials model only
     bool of_one_material;  // a property of a material, not of a stack of several
+    bool broad;            // counts the scattered photons too (a buildup factor)
 };
 
 // Every quantity, in the order of the enumeration.
@@ -79,12 +84,15 @@ struct Conditions {
     Lookup lookup;                       // model, extrapolation (the side of an edge is per energy)
     std::optional<double> thickness;     // cm, of a single material
     std::optional<double> transmission;  // the T of kThickness, 0 < T < 1
+    BuildupResponse response = BuildupResponse::kExposure;  // of the buildup factor
+    bool broad = false;                  // kThickness lets T through by the broad beam
 };
 
-// What becomes of a quantity that no table gives at an energy (mu_en/rho above 20 MeV).
+// What becomes of a quantity that no table gives at an energy (mu_en/rho above 20 MeV, a buildup
+// factor outside its energies or depths).
 enum class Absent {
-    kError,  // an Error of kind kBeyondData
-    kEmpty,  // no value (an empty field of a table)
+    kError,  // an Error of kind kBeyondData (kDepthOutOfRange)
+    kEmpty,  // no value (an empty field of a table), and a warning the first time
 };
 
 // The quantities of one material or of a stack of layers, checked once for what they need, then
@@ -121,8 +129,25 @@ public:
     // The first column at one energy.
     double Value(double energy, EdgeSide side = EdgeSide::kAbove) const;
 
+    // What the values so far call for saying once (a buildup factor extrapolated beyond 40 mean
+    // free paths, fields left empty), each said once; cleared by taking them.
+    std::vector<std::string> TakeWarnings() const;
+
+    // The buildup factors of the last layer's material, if a column asks for them.
+    const BuildupFactors *buildup() const { return buildup_ ? &*buildup_ : nullptr; }
+
 private:
     void Check();
+    // A broad-beam value, or none (with a warning) where the buildup factors have no data and
+    // the table leaves such fields empty.
+    template <typename Compute>
+    std::optional<double> Broad(Compute compute) const;
+    // The depth (mean free paths) at which the broad beam lets the transmission through, the
+    // layers before the last making `before` of it.
+    double BroadDepth(double energy, EdgeSide side, double before) const;
+    void SayDeeper(double energy, double mfp) const;
+    void Say(unsigned which, std::string warning) const;
+    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2 };
 
     std::vector<Layer> layers_;
     std::vector<Column> columns_;
@@ -130,6 +155,9 @@ private:
     Absent absent_;
     bool needs_mu_ = false;       // mu/rho of each layer (with its interactions in partials)
     bool needs_muen_ = false;     // mu_en/rho of each layer
+    std::optional<BuildupFactors> buildup_;
+    mutable std::vector<std::string> warnings_;
+    mutable unsigned said_ = 0;   // the warnings given so far, by bit
 };
 
 }  // namespace att

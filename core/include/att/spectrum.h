@@ -56,27 +56,47 @@ private:
     std::vector<SpectrumLine> lines_;
 };
 
+// How messages name a file of energies, each with a positive number: a spectrum's weights, a
+// source's photon intensities.
+struct LineFormat {
+    const char *what;     // "spectrum"
+    const char *weight;   // "weight"
+    const char *example;  // "30keV 1.5e6"
+};
+constexpr LineFormat kSpectrumLines{"spectrum", "weight", "30keV 1.5e6"};
+constexpr LineFormat kSourceLines{"source", "intensity", "661.657keV 0.851"};
+
 // A spectrum file line by line: "ENERGY WEIGHT", the energy with an optional unit (keV by
 // default), blank lines and lines that begin with "#" skipped.
 class SpectrumReader {
 public:
-    explicit SpectrumReader(std::string source, EnergyUnit unit = EnergyUnit::kKeV);
+    explicit SpectrumReader(std::string source, EnergyUnit unit = EnergyUnit::kKeV,
+                            LineFormat format = kSpectrumLines);
 
     // Takes the next line; throws Error naming the source, the line number and the fault.
     void AddLine(std::string_view line);
 
+    // The lines taken; throws Error if there are none.
+    std::vector<SpectrumLine> Lines() const;
+
     // The spectrum of the lines taken; throws Error for an empty one.
-    Spectrum Finish() const;
+    Spectrum Finish() const { return Spectrum(Lines()); }
 
 private:
     std::string source_;
     EnergyUnit unit_;
+    LineFormat format_;
     int lines_ = 0;
     std::vector<SpectrumLine> spectrum_;
 };
 
-// A whole spectrum file; throws Error if it cannot be opened or read, or as SpectrumReader does.
-Spectrum ReadSpectrumFile(const std::string &path, EnergyUnit unit = EnergyUnit::kKeV);
+// The lines of a whole file; throws Error if it cannot be opened or read, or as SpectrumReader
+// does.
+std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format);
+inline Spectrum ReadSpectrumFile(const std::string &path, EnergyUnit unit = EnergyUnit::kKeV)
+{
+    return Spectrum(ReadLinesFile(path, unit, kSpectrumLines));
+}
 
 }  // namespace att
 

@@ -39,6 +39,11 @@ const char *DensityFault(double density);
 // mg/cm3, kg/m3 or g/L right after it. Returns g/cm3; throws Error naming the text.
 double ParseDensity(std::string_view text);
 
+// An activity: a number above zero with an optional unit Bq (the default), kBq, MBq, GBq, TBq,
+// Ci, mCi, uCi (or µCi, μCi) right after it. Returns becquerels (1 Ci = 3.7e10 Bq exactly);
+// throws Error naming the text.
+double ParseActivity(std::string_view text);
+
 }  // namespace att
 
 #endif

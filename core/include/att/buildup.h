@@ -1,0 +1,135 @@
+// Buildup factors: behind a shield a detector counts, besides the photons that never interacted
+// (the narrow beam), the photons scattered in the shield that still reach it. The buildup factor B
+// is the ratio of the whole response to the narrow beam's, for a point isotropic source in an
+// infinite medium, at a depth measured in mean free paths (mu x, with mu without coherent
+// scattering). The data are the ANS-6.4.3 standard reference data: geometric-progression (GP)
+// fits for 23 elements, water, air and concrete, 15 keV to 15 MeV, up to 40 mean free paths.
+// Other materials take the data of their equivalent atomic number.
+#ifndef ATT_BUILDUP_H
+#define ATT_BUILDUP_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <att/coefficients.h>
+#include <att/material.h>
+
+namespace att {
+
+enum class BuildupResponse {
+    kExposure,    // air kerma (exposure) behind the shield
+    kAbsorption,  // energy absorbed in the medium itself
+};
+
+// "exposure" or "absorption"; throws Error naming the text otherwise.
+BuildupResponse ParseBuildupResponse(std::string_view name);
+const char *BuildupResponseName(BuildupResponse response);
+
+// The reach of the data, keV and mean free paths (lead and uranium start at 30 keV).
+constexpr double kMinBuildupEnergy = 15.0;
+constexpr double kMaxBuildupEnergy = 15000.0;
+constexpr double kMaxBuildupDepth = 40.0;
+// How far the fit is carried beyond its data when asked to.
+constexpr double kDeepestBuildupDepth = 100.0;
+
+// The five coefficients of a GP fit at one energy.
+struct GpCoefficients {
+    double b;   // B at 1 mean free path
+    double c;
+    double a;
+    double xk;  // mean free paths
+    double d;
+};
+
+// The GP formula at a depth of mfp >= 0 mean free paths:
+//   K(x) = c x^a + d [tanh(x/Xk - 2) - tanh(-2)] / [1 - tanh(-2)],
+//   B(x) = 1 + (b - 1)(K^x - 1)/(K - 1), which is 1 + (b - 1) x where K = 1.
+double GpBuildup(const GpCoefficients &p, double mfp);
+
+// The buildup factors of one material for one response.
+//
+// An element among the 23, water, air (dry) and ordinary concrete have their own data: the
+// element by itself, water, air and concrete when the material's mass fractions are those of the
+// library's water, air-dry or concrete-ordinary within 0.001 (so H2O is water). Any other material
+// takes, at each of the 25 standard energies, the buildup factors of its equivalent atomic number
+// Z_eq: with R = mu_incoherent / mu (without coherent scattering) at that energy, Z_eq
+// interpolates ln R between the two neighbouring tabulated elements Z1 < Z2 whose R bracket the
+// material's (of several such pairs, the one whose Z_eq is nearest the material's mean atomic
+// number by electrons), and ln B at the depth is interpolated in ln Z between theirs. An R that
+// no pair brackets takes the element whose R is nearest. (Interpolating the five GP coefficients
+// instead, as the standard describes, gives the same where the two elements' fits are alike, but
+// far off where they are not: K^x amplifies a small error in K at depth, so that calcium left out
+// of the data and taken from potassium and iron comes out 1900 times its own B at 15 keV and 40
+// mean free paths, against 10% by ln B.)
+//
+// Between the tabulated energies, ln B at the depth is a monotone cubic (Steffen) in ln E through
+// the data's energies, broken at the element's absorption edges (where the data have energies
+// within 1 keV on either side): B steps at the edge as the attenuation does, each side taking the
+// data nearest on its side.
+class BuildupFactors {
+public:
+    // Throws Error if the interactions of the partials model cannot be had for the material.
+    BuildupFactors(const Material &material, BuildupResponse response);
+
+    // A table of one's own: GP coefficients at increasing energies (keV), broken at the edges
+    // (keV) that lie between them. Throws Error for fewer than two energies or energies that do
+    // not increase.
+    BuildupFactors(std::string medium, BuildupResponse response, std::vector<double> energies,
+                   std::vector<GpCoefficients> rows, const std::vector<double> &edges = {});
+
+    // By the equivalent atomic number, even for a medium with data of its own, and without the
+    // data of the element without_z if one is named (to try the method on that element).
+    static BuildupFactors ByEquivalentZ(const Material &material, BuildupResponse response, int without_z = 0);
+
+    // B at the energy (keV) and depth (mean free paths, mu without coherent scattering). Throws
+    // Error of kind kBeyondData for an energy outside the data, kDepthOutOfRange beyond 40 mean
+    // free paths unless deeper is true (then the GP formula goes on to 100, kBeyondData beyond),
+    // and of kind kInput for a depth that is not a number of zero or more.
+    double At(double energy, double mfp, EdgeSide side = EdgeSide::kAbove, bool deeper = false) const;
+
+    BuildupResponse response() const { return response_; }
+    double min_energy() const { return energies_.front(); }  // keV
+    double max_energy() const { return energies_.back(); }
+
+    // The tabulated medium ("lead", "water", "air", "concrete"), or empty for an equivalent Z.
+    const std::string &medium() const { return medium_; }
+
+    // Of an equivalent Z, at each standard energy the data have for the material: Z_eq and the
+    // two elements it lies between (the same element twice where it was taken alone).
+    struct Equivalent {
+        double energy;  // keV
+        double z;
+        int z1, z2;
+    };
+    const std::vector<Equivalent> &equivalents() const { return equivalents_; }
+
+private:
+    // At each energy, B of one fit, or ln B interpolated between two fits at the share `f` of the
+    // way from the first to the second.
+    struct Row {
+        GpCoefficients first;
+        GpCoefficients second;
+        double f = 0;
+    };
+    double RowBuildup(std::size_t i, double mfp) const;
+    explicit BuildupFactors(BuildupResponse response) : response_(response) {}
+    void EquivalentZ(const Material &material, int without_z);
+    void Build(std::vector<double> energies, std::vector<Row> rows, const std::vector<double> &edges);
+
+    BuildupResponse response_;
+    std::string medium_;
+    std::vector<double> energies_;      // keV, increasing
+    std::vector<double> log_energies_;  // their logarithms
+    std::vector<Row> rows_;
+    std::vector<int> segment_;          // of each row: rows of one segment have no edge between
+    std::vector<double> edges_;         // the edge that ends segment i, keV
+    std::vector<Equivalent> equivalents_;
+};
+
+// A depth as messages give it: "52.1 mean free paths".
+std::string MeanFreePaths(double mfp);
+
+}  // namespace att
+
+#endif

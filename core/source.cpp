@@ -1,0 +1,101 @@
+#include <att/source.h>
+
+#include <cmath>
+
+#include <att/error.h>
+#include <att/library.h>
+#include <att/number.h>
+#include <att/quantity.h>
+
+namespace att {
+
+namespace {
+
+// The lines, checked with the words of a source.
+std::vector<SpectrumLine> Checked(std::vector<SpectrumLine> lines)
+{
+    if (lines.empty())
+        throw Error("empty source: it needs at least one photon energy and its intensity");
+    for (const SpectrumLine &line : lines) {
+        if (!(line.energy > 0) || !std::isfinite(line.energy))
+            throw Error("bad energy " + NumberText(line.energy) + " keV in the source: a photon energy is a positive number");
+        if (!(line.weight > 0) || !std::isfinite(line.weight))
+            throw Error("bad intensity " + NumberText(line.weight) + " at " + NumberText(line.energy) +
+                        " keV in the source: photons per second (or per decay) is a positive number");
+    }
+    return lines;
+}
+
+}  // namespace
+
+PointSource::PointSource(std::vector<SpectrumLine> lines) : spectrum_(Checked(std::move(lines))) {}
+
+PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, double activity)
+{
+    if (!(activity > 0) || !std::isfinite(activity))
+        throw Error("bad activity " + NumberText(activity) + " Bq: an activity is a positive number");
+    std::vector<SpectrumLine> lines = Checked(yields);
+    for (SpectrumLine &line : lines)
+        line.weight *= activity;
+    return PointSource(std::move(lines));
+}
+
+AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup) const
+{
+    if (!(distance > 0) || !std::isfinite(distance))
+        throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
+    double thickness = 0;
+    for (const Layer &layer : layers)
+        thickness += layer.thickness.value_or(0);
+    if (thickness > distance)
+        throw Error("the layers (" + NumberText(thickness) + " cm) are thicker than the distance (" +
+                    NumberText(distance) + " cm) from the source");
+
+    // The air kerma per fluence of each energy, then what the layers let through of it.
+    Conditions conditions;
+    conditions.lookup = lookup;
+    const Evaluator air(LookupLibrary("air-dry").entry->MakeMaterial(), {Quantity::kKermaPerFluence}, conditions);
+    std::optional<Evaluator> shield;
+    if (!layers.empty())
+        shield.emplace(layers, std::vector<Column>{Quantity::kTransmission, Quantity::kBuildup},
+                       conditions, Absent::kEmpty);
+    // pGy cm2 per photon to uGy/h per photon per second and cm2.
+    const double per_fluence = 1e-6 * 3600 / (4 * M_PI * distance * distance);
+
+    AirKermaRates rates;
+    rates.broad = 0;
+    for (const SpectrumLine &line : lines()) {
+        LineRate rate;
+        rate.energy = line.energy;
+        rate.emitted = line.weight;
+        rate.unshielded = line.weight * air.Value(line.energy) * per_fluence;
+        rate.narrow = rate.unshielded;
+        rate.buildup = 1;
+        if (shield) {
+            std::optional<double> values[2];
+            shield->At(line.energy, EdgeSide::kAbove, values);
+            rate.narrow *= *values[0];
+            rate.buildup = values[1];
+            // The depth without coherent scattering, as the buildup factor counts it.
+            rate.mfp = 0;
+            for (const Layer &layer : layers) {
+                const Interactions in = layer.material.InteractionsAt(line.energy, lookup);
+                rate.mfp += *layer.material.density() * in.WithoutCoherent() * *layer.thickness;
+            }
+        }
+        if (rate.buildup)
+            rate.broad = rate.unshielded * *rate.buildup * std::exp(-rate.mfp);
+        rates.unshielded += rate.unshielded;
+        rates.narrow += rate.narrow;
+        if (rates.broad && rate.broad)
+            *rates.broad += *rate.broad;
+        else
+            rates.broad.reset();
+        rates.lines.push_back(rate);
+    }
+    if (shield)
+        rates.warnings = shield->TakeWarnings();
+    return rates;
+}
+
+}  // namespace att

@@ -1,0 +1,532 @@
+// Broad-beam shielding: the buildup factors against the report's own tables, the interpolation in
+// energy and the equivalent atomic number tried by leaving data out, the identities of depth zero
+// and of layers, the broad-beam thickness, and the air-kerma rate of a point source by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <att/buildup.h>
+#include <att/element.h>
+#include <att/error.h>
+#include <att/layer.h>
+#include <att/material.h>
+#include <att/quantity.h>
+#include <att/source.h>
+#include <att/units.h>
+
+#include "buildup_table.h"
+#include "data_rows.h"
+#include "monotone_cubic.h"
+
+namespace {
+
+using att::BuildupFactors;
+using att::BuildupResponse;
+using att::Quantity;
+
+std::vector<std::string> Fields(const std::string &row)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string field; std::getline(in, field, '\t');)
+        fields.push_back(field);
+    return fields;
+}
+
+BuildupResponse ResponseOf(const std::string &name)
+{
+    return att::ParseBuildupResponse(name);
+}
+
+// The material a medium of the report stands for.
+att::Material MediumMaterial(const att::GpMedium &medium)
+{
+    if (medium.z != 0)
+        return att::ElementMaterial(att::ElementByZ(medium.z));
+    const std::string name = medium.name;
+    return att::Resolve(name == "Water" ? "water" : name == "Air" ? "air-dry" : "concrete-ordinary");
+}
+
+const att::GpMedium &Medium(const std::string &name, BuildupResponse response)
+{
+    for (int i = 0; i < att::kGpMediaCount; ++i)
+        if (att::kGpMedia[i].name == name && att::kGpMedia[i].response == response)
+            return att::kGpMedia[i];
+    throw std::runtime_error("no medium " + name);
+}
+
+// The report's tabulated B: (medium, response) -> energy keV -> depth -> B.
+using Tabulated = std::map<std::pair<std::string, std::string>, std::map<double, std::map<double, double>>>;
+
+const Tabulated &TabulatedB()
+{
+    static const Tabulated tabulated = [] {
+        Tabulated t;
+        for (const std::string &row : DataRows(DATA_DIR "/ans643-buildup-tabulated.tsv")) {
+            const std::vector<std::string> f = Fields(row);
+            // Cells not read, or read in doubt; and the one column the report printed twice (its
+            // argon absorption at 0.15 MeV repeats the exposure column).
+            if (f.size() < 10 || f[6].empty() || f[9] == "uncertain" || f[9] == "as_printed_suspect" ||
+                (f[0] == "Argon" && f[1] == "absorption" && f[3] == "0.15"))
+                continue;
+            const double kev = std::round(std::stod(f[3]) * 1e6) / 1e3;
+            t[{f[0], f[1]}][kev][std::stod(f[4])] = std::stod(f[6]);
+        }
+        return t;
+    }();
+    return tabulated;
+}
+
+struct Summary {
+    double median, p90, p99, worst;
+};
+
+Summary Summarize(std::vector<double> d)
+{
+    std::sort(d.begin(), d.end());
+    const auto at = [&d](double q) { return d[static_cast<std::size_t>(q * (d.size() - 1))]; };
+    return {at(0.5), at(0.9), at(0.99), d.back()};
+}
+
+std::string Percent(const Summary &s)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "median %.2f%% p90 %.2f%% p99 %.2f%% worst %.2f%%", 100 * s.median, 100 * s.p90,
+                  100 * s.p99, 100 * s.worst);
+    return text;
+}
+
+TEST(Buildup, GpFitsGiveTheTabulatedValues)
+{
+    // The report fits each medium's table to within a few percent; its worst points are at the
+    // deepest penetrations of the light media at low energy.
+    ASSERT_FALSE(TabulatedB().empty());
+    std::size_t points = 0;
+    std::vector<double> all;
+    for (const auto &[key, energies] : TabulatedB()) {
+        const BuildupResponse response = ResponseOf(key.second);
+        const BuildupFactors b(MediumMaterial(Medium(key.first, response)), response);
+        EXPECT_FALSE(b.medium().empty()) << key.first;
+        std::vector<double> d;
+        for (const auto &[kev, depths] : energies)
+            for (const auto &[x, tabulated] : depths) {
+                const double deviation = std::fabs(b.At(kev, x) / tabulated - 1);
+                d.push_back(deviation);
+                all.push_back(deviation);
+                if (deviation > 0.08) {
+                    EXPECT_GE(x, 30) << key.first << " " << key.second << " " << kev << " keV " << x << " mfp";
+                    EXPECT_LT(deviation, 0.3) << key.first << " " << key.second << " " << kev << " keV " << x;
+                }
+            }
+        const Summary s = Summarize(d);
+        std::printf("%-10s %-10s %3zu points: %s\n", key.first.c_str(), key.second.c_str(), d.size(),
+                    Percent(s).c_str());
+        EXPECT_LT(s.median, 0.015) << key.first << " " << key.second;
+        EXPECT_LT(s.p99, 0.07) << key.first << " " << key.second;
+        points += d.size();
+    }
+    std::printf("all %zu points: %s\n", points, Percent(Summarize(all)).c_str());
+    EXPECT_GT(points, 15000u);
+}
+
+// ln B at depth x between the energies of a table, each left out in turn, against the report's
+// tabulated B there: the monotone cubic the core uses, and the straight line in log-log.
+TEST(Buildup, EnergyInterpolationLeftOneOut)
+{
+    std::vector<double> cubic, line;
+    for (const auto &[key, energies] : TabulatedB()) {
+        const att::GpMedium &m = Medium(key.first, ResponseOf(key.second));
+        for (int k = 1; k + 1 < m.size; ++k) {
+            const auto found = energies.find(m.rows[k].energy);
+            if (found == energies.end())
+                continue;
+            std::vector<double> kev;
+            std::vector<att::GpCoefficients> rows;
+            for (int i = 0; i < m.size; ++i)
+                if (i != k) {
+                    kev.push_back(m.rows[i].energy);
+                    rows.push_back({m.rows[i].b, m.rows[i].c, m.rows[i].a, m.rows[i].xk, m.rows[i].d});
+                }
+            const BuildupFactors without("", m.response, kev, rows);
+            const double e = m.rows[k].energy;
+            const double t = std::log(e / kev[k - 1]) / std::log(kev[k] / kev[k - 1]);
+            for (const auto &[x, tabulated] : found->second) {
+                cubic.push_back(std::fabs(without.At(e, x) / tabulated - 1));
+                const double low = std::log(att::GpBuildup(rows[k - 1], x));
+                const double high = std::log(att::GpBuildup(rows[k], x));
+                line.push_back(std::fabs(std::exp(low + t * (high - low)) / tabulated - 1));
+            }
+        }
+    }
+    const Summary c = Summarize(cubic), l = Summarize(line);
+    std::printf("leave one energy out, %zu points\n  monotone cubic in ln E: %s\n  log-log line:           %s\n",
+                cubic.size(), Percent(c).c_str(), Percent(l).c_str());
+    EXPECT_GT(cubic.size(), 13000u);
+    EXPECT_LT(c.median, 0.6 * l.median);
+    EXPECT_LT(c.p90, 0.6 * l.p90);
+    EXPECT_LT(c.median, 0.012);
+}
+
+att::GpCoefficients CoefficientsAt(int z, double energy)
+{
+    const att::GpMedium &m = Medium(att::kGpMedia[0].name, BuildupResponse::kExposure);
+    for (int i = 0; i < att::kGpMediaCount; ++i)
+        if (att::kGpMedia[i].z == z && att::kGpMedia[i].response == m.response)
+            for (int k = 0; k < att::kGpMedia[i].size; ++k)
+                if (att::kGpMedia[i].rows[k].energy == energy) {
+                    const att::GpRow &r = att::kGpMedia[i].rows[k];
+                    return {r.b, r.c, r.a, r.xk, r.d};
+                }
+    throw std::runtime_error("no row");
+}
+
+// Each element of the data taken as unknown: its equivalent Z from the others, against its own
+// B at the standard energies. Good for the light and middle elements; the heavy ones, whose
+// neighbours have absorption edges of their own in between, only roughly. Interpolating ln B in
+// ln Z between the two elements does better than interpolating their GP coefficients.
+TEST(Buildup, EquivalentZLeftOneElementOut)
+{
+    const double depths[] = {1, 5, 10, 20, 40};
+    std::vector<double> all, middle, by_coefficients;
+    for (int i = 0; i < att::kGpMediaCount; ++i) {
+        const att::GpMedium &m = att::kGpMedia[i];
+        if (m.z == 0 || m.z == 4 || m.z == 92 || m.response != BuildupResponse::kExposure)
+            continue;
+        const att::Material element = att::ElementMaterial(att::ElementByZ(m.z));
+        const BuildupFactors own(element, m.response);
+        const BuildupFactors guessed = BuildupFactors::ByEquivalentZ(element, m.response, m.z);
+        std::vector<double> d;
+        for (const BuildupFactors::Equivalent &eq : guessed.equivalents()) {
+            if (eq.energy < own.min_energy())
+                continue;
+            EXPECT_TRUE(eq.z1 != m.z && eq.z2 != m.z);
+            const att::GpCoefficients p1 = CoefficientsAt(eq.z1, eq.energy), p2 = CoefficientsAt(eq.z2, eq.energy);
+            const double f = eq.z1 == eq.z2 ? 0 : std::log(eq.z / eq.z1) / std::log(double(eq.z2) / eq.z1);
+            const auto mix = [f](double a, double b) { return a + f * (b - a); };
+            const att::GpCoefficients p{mix(p1.b, p2.b), mix(p1.c, p2.c), mix(p1.a, p2.a), mix(p1.xk, p2.xk),
+                                        mix(p1.d, p2.d)};
+            for (double x : depths) {
+                d.push_back(std::fabs(guessed.At(eq.energy, x) / own.At(eq.energy, x) - 1));
+                by_coefficients.push_back(std::fabs(att::GpBuildup(p, x) / own.At(eq.energy, x) - 1));
+            }
+        }
+        const Summary s = Summarize(d);
+        std::printf("Z %2d %-10s %s\n", m.z, m.name, Percent(s).c_str());
+        all.insert(all.end(), d.begin(), d.end());
+        if (m.z >= 12 && m.z <= 20)
+            middle.insert(middle.end(), d.begin(), d.end());
+    }
+    const Summary a = Summarize(all), mid = Summarize(middle), c = Summarize(by_coefficients);
+    std::printf("all: %s\nMg to Ca: %s\nall, the coefficients interpolated instead: %s\n", Percent(a).c_str(),
+                Percent(mid).c_str(), Percent(c).c_str());
+    EXPECT_LT(a.median, 0.02);
+    EXPECT_LT(a.median, c.median);
+    EXPECT_LT(a.p90, 0.7 * c.p90);
+    EXPECT_LT(mid.median, 0.01);
+    EXPECT_LT(mid.p90, 0.1);
+    EXPECT_LT(mid.worst, 0.3);
+
+    // Water as if it had no data of its own.
+    const att::Material water = att::Resolve("water");
+    const BuildupFactors own(water, BuildupResponse::kExposure);
+    const BuildupFactors guessed = BuildupFactors::ByEquivalentZ(water, BuildupResponse::kExposure);
+    std::vector<double> d;
+    for (const BuildupFactors::Equivalent &eq : guessed.equivalents()) {
+        EXPECT_GT(eq.z, 6.5);
+        EXPECT_LT(eq.z, 8);
+        for (double x : depths)
+            d.push_back(std::fabs(guessed.At(eq.energy, x) / own.At(eq.energy, x) - 1));
+    }
+    std::printf("water by its equivalent Z: %s\n", Percent(Summarize(d)).c_str());
+    EXPECT_LT(Summarize(d).median, 0.05);
+}
+
+TEST(Buildup, WhichDataAMaterialTakes)
+{
+    const struct {
+        const char *text;
+        const char *medium;  // empty: by equivalent Z
+    } cases[] = {
+        {"Pb", "lead"}, {"S", "sulfur"}, {"water", "water"}, {"H2O", "water"}, {"air", "air"},
+        {"concrete", "concrete"}, {"Ti", ""}, {"polyethylene", ""}, {"concrete-barite", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BuildupFactors(att::Resolve(c.text), BuildupResponse::kExposure).medium(), c.medium) << c.text;
+    // Lead's and uranium's data start at 30 keV; an equivalent Z of a lead compound there too.
+    EXPECT_EQ(BuildupFactors(att::Resolve("Pb"), BuildupResponse::kExposure).min_energy(), 30);
+    EXPECT_EQ(BuildupFactors(att::Resolve("PbO"), BuildupResponse::kExposure).min_energy(), 15);
+}
+
+TEST(Buildup, Identities)
+{
+    for (int i = 0; i < att::kGpMediaCount; ++i) {
+        const att::GpMedium &m = att::kGpMedia[i];
+        for (int k = 0; k < m.size; ++k) {
+            const att::GpCoefficients p{m.rows[k].b, m.rows[k].c, m.rows[k].a, m.rows[k].xk, m.rows[k].d};
+            ASSERT_EQ(att::GpBuildup(p, 0), 1);
+            // B(1) = b by the form of the fit; B -> 1 as x -> 0.
+            EXPECT_NEAR(att::GpBuildup(p, 1), p.b, 1e-12 * p.b) << m.name << " " << m.rows[k].energy;
+            EXPECT_NEAR(att::GpBuildup(p, 1e-9), 1, 1e-7) << m.name << " " << m.rows[k].energy;
+        }
+    }
+    // K = 1 and beside it: the series and the formula meet.
+    for (double d : {0.0, 1e-10, -1e-10, 1e-7, -1e-7}) {
+        const att::GpCoefficients p{2.0, 1.0 + d, 0.0, 14.0, 0.0};
+        EXPECT_NEAR(att::GpBuildup(p, 10), 11 + 45 * d, 1e-9) << d;
+    }
+    // A one-layer stack is the material; a medium split in two layers is the medium (the last
+    // layer's buildup factor at the whole depth).
+    const att::Material lead = att::Resolve("Pb"), water = att::Resolve("water");
+    for (double e : {30.0, 88.0045, 100.0, 662.0, 1250.0, 10000.0}) {
+        att::Conditions c;
+        c.thickness = 0.05;
+        const double alone = att::Evaluator(lead, {Quantity::kBuildup}, c).Value(e);
+        EXPECT_EQ(att::Evaluator({att::Layer{lead, 0.05}}, {Quantity::kBuildup}, {}).Value(e), alone) << e;
+        EXPECT_NEAR(att::Evaluator({att::Layer{lead, 0.02}, att::Layer{lead, 0.03}}, {Quantity::kBuildup}, {}).Value(e),
+                    alone, 1e-12 * alone)
+            << e;
+        c.thickness = 20;
+        const double w = att::Evaluator(water, {Quantity::kTransmissionBroad}, c).Value(e);
+        EXPECT_NEAR(att::Evaluator({att::Layer{water, 5.0}, att::Layer{water, 15.0}}, {Quantity::kTransmissionBroad}, {})
+                        .Value(e),
+                    w, 1e-12 * w)
+            << e;
+        c.thickness = 0;
+        EXPECT_EQ(att::Evaluator(water, {Quantity::kBuildup}, c).Value(e), 1) << e;
+    }
+}
+
+TEST(Buildup, StepsAtAnAbsorptionEdge)
+{
+    // Lead's data have 88 and 89 keV on either side of its K edge at 88.0045 keV: each side of the
+    // edge takes the data nearest on its side, unchanged (no curve is drawn across the edge, nor
+    // beyond the data on either side of it), and a table energy its own fit.
+    const BuildupFactors lead(att::Resolve("Pb"), BuildupResponse::kExposure);
+    const att::GpMedium &m = Medium("Lead", BuildupResponse::kExposure);
+    for (double x : {1.0, 5.0, 20.0}) {
+        double at88 = 0, at89 = 0;
+        for (int k = 0; k < m.size; ++k) {
+            const att::GpCoefficients p{m.rows[k].b, m.rows[k].c, m.rows[k].a, m.rows[k].xk, m.rows[k].d};
+            if (m.rows[k].energy == 88)
+                at88 = att::GpBuildup(p, x);
+            if (m.rows[k].energy == 89)
+                at89 = att::GpBuildup(p, x);
+        }
+        EXPECT_EQ(lead.At(88, x), at88);
+        EXPECT_EQ(lead.At(89, x), at89);
+        const double below = lead.At(88.0045, x, att::EdgeSide::kBelow);
+        const double above = lead.At(88.0045, x, att::EdgeSide::kAbove);
+        EXPECT_EQ(below, at88) << x;
+        EXPECT_EQ(above, at89) << x;
+        EXPECT_EQ(lead.At(88.002, x), at88) << x;
+        EXPECT_EQ(lead.At(88.5, x), at89) << x;
+        EXPECT_GT(above, 1.5 * below) << x;
+    }
+}
+
+TEST(Buildup, BroadBeamThicknessGivesItsTransmissionBack)
+{
+    const att::Material water = att::Resolve("water"), lead = att::Resolve("Pb");
+    for (double e : {20.0, 60.0, 100.0, 662.0, 1250.0, 6000.0})
+        for (double t : {0.9, 0.1, 1e-3, 1e-6}) {
+            att::Conditions c;
+            c.transmission = t;
+            c.broad = true;
+            const std::vector<att::Layer> layers = {{lead, 0.1}, {water, std::nullopt}};
+            double x = 0;
+            try {
+                x = att::Evaluator(layers, {Quantity::kThickness}, c).Value(e);
+            } catch (const att::Error &error) {
+                // Too deep for the data, or the lead alone lets less through.
+                EXPECT_TRUE(error.kind() == att::ErrorKind::kDepthOutOfRange ||
+                            std::string(error.what()).find("before the last") != std::string::npos)
+                    << e << " " << t << " " << error.what();
+                continue;
+            }
+            const std::vector<att::Layer> found = {{lead, 0.1}, {water, x}};
+            const double back = att::Evaluator(found, {Quantity::kTransmissionBroad}, {}).Value(e);
+            EXPECT_NEAR(back, t, 1e-9 * t) << e << " " << t;
+            // Every thicker shield lets less through.
+            for (double more : {1.01, 1.1, 2.0}) {
+                const std::vector<att::Layer> thicker = {{lead, 0.1}, {water, x * more}};
+                try {
+                    EXPECT_LT(att::Evaluator(thicker, {Quantity::kTransmissionBroad}, {}).Value(e), t) << e << " " << t;
+                } catch (const att::Error &error) {
+                    EXPECT_EQ(error.kind(), att::ErrorKind::kDepthOutOfRange);
+                }
+            }
+            // More than the narrow beam's, as the scattered photons count too (if the narrow beam
+            // gets through the lead at all).
+            c.broad = false;
+            try {
+                EXPECT_GT(x, att::Evaluator(layers, {Quantity::kThickness}, c).Value(e)) << e << " " << t;
+            } catch (const att::Error &) {
+            }
+        }
+}
+
+TEST(PointSource, AirKermaRateByHand)
+{
+    // Cs-137, 1 GBq, 1 m, bare: S E (mu_en/rho)_air / (4 pi R^2) = 8.51e8 x 661.657 keV x
+    // 0.0293548 cm2/g / (4 pi 1e4 cm2) = 1.31533e5 keV/(g s) = 2.1074e-8 Gy/s = 75.866 uGy/h.
+    const att::PointSource cs137 =
+        att::PointSource::FromYields({{661.657, 0.851}}, att::ParseActivity("1GBq"));
+    const double muen = att::Resolve("air").MuEnRho(661.657);
+    EXPECT_NEAR(muen, 0.0293548, 1e-7);
+    const att::AirKermaRates bare = cs137.AirKerma(100, {});
+    const double by_hand = 8.51e8 * 661.657 * muen / (4 * M_PI * 1e4) * 1.602176634e-13 * 3600 * 1e6;
+    EXPECT_NEAR(bare.unshielded, by_hand, 1e-12 * by_hand);
+    EXPECT_NEAR(bare.unshielded, 75.866, 0.001);
+    EXPECT_EQ(bare.narrow, bare.unshielded);
+    EXPECT_EQ(*bare.broad, bare.unshielded);
+
+    // Co-60, 1 GBq, 1 m: the published air-kerma rate constant, 0.305 to 0.309 uGy m2/(h MBq).
+    const att::PointSource co60 = att::PointSource::FromYields(
+        att::ReadLinesFile(EXAMPLES_DIR "/source-co60.txt", att::EnergyUnit::kKeV, att::kSourceLines), 1e9);
+    const att::AirKermaRates open = co60.AirKerma(100, {});
+    EXPECT_GT(open.unshielded, 300);
+    EXPECT_LT(open.unshielded, 312);
+    // Behind 5 cm of lead, each line by the narrow and the broad beam as the quantities give them.
+    const att::Material lead = att::Resolve("Pb");
+    const att::AirKermaRates shielded = co60.AirKerma(100, {{lead, 5.0}});
+    double narrow = 0, broad = 0;
+    for (std::size_t i = 0; i < co60.lines().size(); ++i) {
+        const double e = co60.lines()[i].energy;
+        att::Conditions c;
+        c.thickness = 5.0;
+        std::optional<double> v[2];
+        att::Evaluator(lead, {Quantity::kTransmission, Quantity::kTransmissionBroad}, c).At(e, att::EdgeSide::kAbove, v);
+        narrow += open.lines[i].unshielded * *v[0];
+        broad += open.lines[i].unshielded * *v[1];
+        EXPECT_GT(*shielded.lines[i].buildup, 1.5);
+    }
+    EXPECT_NEAR(shielded.narrow, narrow, 1e-12 * narrow);
+    EXPECT_NEAR(*shielded.broad, broad, 1e-12 * broad);
+    EXPECT_GT(*shielded.broad, 2 * shielded.narrow);
+}
+
+TEST(Buildup, Errors)
+{
+    const att::Material lead = att::Resolve("Pb"), water = att::Resolve("water");
+    const BuildupFactors b(lead, BuildupResponse::kExposure);
+    const auto fails = [](std::function<void()> f, att::ErrorKind kind, const std::string &message) {
+        try {
+            f();
+            ADD_FAILURE() << "no error: " << message;
+        } catch (const att::Error &error) {
+            EXPECT_EQ(error.what(), message);
+            EXPECT_EQ(error.kind(), kind) << message;
+        }
+    };
+    using K = att::ErrorKind;
+    const att::PointSource one({{662, 1e6}});
+    const struct {
+        std::function<void()> call;
+        K kind;
+        const char *message;
+    } cases[] = {
+        {[&] { b.At(20, 1); }, K::kBeyondData, "no buildup factor at 20 keV: the data of lead run from 30 keV to 15 MeV"},
+        {[&] { b.At(15001, 1); }, K::kBeyondData,
+         "no buildup factor at 15001 keV: the data of lead run from 30 keV to 15 MeV"},
+        {[&] { b.At(662, 40.5); }, K::kDepthOutOfRange,
+         "no buildup factor at 40.5 mean free paths: the data reach 40 mean free paths"},
+        {[&] { b.At(662, 100.5, att::EdgeSide::kAbove, true); }, K::kBeyondData,
+         "no buildup factor at 100.5 mean free paths: the fit is carried no further than 100 mean free paths"},
+        {[&] { b.At(662, -1); }, K::kInput, "bad depth -1 mean free paths: a depth is a number of zero or more"},
+        {[&] { b.At(662, NAN); }, K::kInput, "bad depth nan mean free paths: a depth is a number of zero or more"},
+        {[] { att::ParseBuildupResponse("dose"); }, K::kInput,
+         "unknown buildup response \"dose\": exposure (air kerma) or absorption (energy absorbed)"},
+        {[] { BuildupFactors("mine", BuildupResponse::kExposure, {100}, {{2, 1, 0, 14, 0}}); }, K::kInput,
+         "a buildup table needs coefficients at two energies or more"},
+        {[&] {
+             att::Conditions c;
+             c.thickness = 1;
+             c.lookup.interpolation = att::Interpolation::kLogLog;
+             att::Evaluator(water, {Quantity::kBuildup}, c);
+         },
+         K::kInput,
+         "buildup counts mu without coherent scattering, which the partials model gives; the loglog model has the "
+         "total mu/rho alone"},
+        {[&] {
+             att::Conditions c;
+             c.thickness = 50;
+             att::Evaluator(lead, {Quantity::kBuildup}, c).Value(662);
+         },
+         K::kDepthOutOfRange, "no buildup factor at 58.71 mean free paths: the data reach 40 mean free paths"},
+        {[&] {
+             att::Conditions c;
+             c.transmission = 1e-30;
+             c.broad = true;
+             att::Evaluator(water, {Quantity::kThickness}, c).Value(662);
+         },
+         K::kDepthOutOfRange, "a broad-beam transmission of 1e-30 at 662 keV needs more than 40 mean free paths"},
+        {[&] {
+             att::Conditions c;
+             c.transmission = 0.5;
+             c.broad = true;
+             att::Evaluator({att::Layer{lead, 5.0}, att::Layer{water, std::nullopt}}, {Quantity::kThickness}, c)
+                 .Value(662);
+         },
+         K::kInput, "the layers before the last let less than 0.5 through at 662 keV by the broad beam "
+                    "(5.871 mean free paths)"},
+        {[] { att::ParseActivity("1 GBq"); }, K::kInput,
+         "bad activity \"1 GBq\": a number, optionally with Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi"},
+        {[] { att::ParseActivity("-1Ci"); }, K::kInput, "bad activity \"-1Ci\": an activity is a positive number"},
+        {[] { att::ParseActivity("1gbq"); }, K::kInput,
+         "bad activity \"1gbq\": a number, optionally with Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi"},
+        {[] { att::PointSource({}); }, K::kInput, "empty source: it needs at least one photon energy and its intensity"},
+        {[] { att::PointSource({{662, 0}}); }, K::kInput,
+         "bad intensity 0 at 662 keV in the source: photons per second (or per decay) is a positive number"},
+        {[&] { one.AirKerma(0, {}); }, K::kInput, "bad distance 0 cm: a distance is a positive number"},
+        {[&] { one.AirKerma(10, {{lead, 20.0}}); }, K::kInput,
+         "the layers (20 cm) are thicker than the distance (10 cm) from the source"},
+        {[&] { att::PointSource({{30000, 1}}).AirKerma(100, {}); }, K::kBeyondData,
+         "mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV"},
+    };
+    for (const auto &c : cases)
+        fails(c.call, c.kind, c.message);
+    // Above 1 Ci is 3.7e10 Bq exactly; the micro signs.
+    EXPECT_EQ(att::ParseActivity("1Ci"), 3.7e10);
+    EXPECT_EQ(att::ParseActivity("2\xC2\xB5" "Ci"), 2 * 3.7e4);
+    EXPECT_EQ(att::ParseActivity("37GBq"), 3.7e10);
+}
+
+TEST(Buildup, TablesLeaveAbsentValuesEmptyAndSaySo)
+{
+    // A table of default columns leaves the buildup factor empty where the data have none, and
+    // warns once; asked for by name, it is an error; extrapolated beyond 40 mean free paths, a
+    // warning.
+    const att::Material water = att::Resolve("water");
+    att::Conditions c;
+    c.thickness = 10;
+    const att::Evaluator table(water, {Quantity::kBuildup}, c, att::Absent::kEmpty);
+    std::optional<double> v;
+    table.At(10, att::EdgeSide::kAbove, &v);
+    EXPECT_FALSE(v);
+    table.At(20000, att::EdgeSide::kAbove, &v);
+    EXPECT_FALSE(v);
+    table.At(662, att::EdgeSide::kAbove, &v);
+    EXPECT_TRUE(v);
+    const std::vector<std::string> warnings = table.TakeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "no buildup factor at 10 keV: the data of water run from 15 keV to 15 MeV; the "
+                           "broad-beam fields are left empty there");
+    EXPECT_TRUE(table.TakeWarnings().empty());
+
+    c.thickness = 500;
+    c.lookup.extrapolate = true;
+    const att::Evaluator deep(water, {Quantity::kBuildup}, c);
+    EXPECT_GT(deep.Value(662), 1);
+    ASSERT_EQ(deep.TakeWarnings().size(), 1u);
+}
+
+}  // namespace
