@@ -28,6 +28,7 @@
 #include <att/quantity.h>
 #include <att/source.h>
 #include <att/spectrum.h>
+#include <att/table.h>
 #include <att/units.h>
 
 #include "energy_io.h"
@@ -206,20 +207,10 @@ void WriteRow(const std::vector<std::string> &fields, bool csv)
     EndLine();
 }
 
-std::string CsvField(const std::string &text)
-{
-    if (text.find_first_of(",\"") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // The named materials, or those whose key, name or an alias holds the word.
 void ListMaterials(const Settings &s, const char *word)
 {
-    const auto field = [&s](std::string_view text) { return s.csv ? CsvField(std::string(text)) : std::string(text); };
+    const auto field = [&s](std::string_view text) { return s.csv ? att::CsvField(text) : std::string(text); };
     if (s.header)
         WriteRow({s.csv ? "key" : "# key", "density_g/cm3", "name", "source"}, s.csv);
     std::vector<const att::LibraryEntry *> entries;
@@ -285,49 +276,6 @@ void DescribeMaterial(const att::Material &m, const att::Resolution &resolution,
     DescribeBuildup(m, s);
 }
 
-// The energies "FROM:TO:N" of a grid, evenly spaced in log E, both ends exactly as given, made
-// one at a time.
-class Grid {
-public:
-    Grid(const std::string &text, att::EnergyUnit unit)
-    {
-        const std::size_t first = text.find(':');
-        const std::size_t second = first == std::string::npos ? first : text.find(':', first + 1);
-        if (second == std::string::npos)
-            Usage("bad grid " + att::Quoted(text) + " for -g: FROM:TO:N, such as 1:20000:200");
-        try {
-            from_ = att::ParseEnergy(text.substr(0, first), unit);
-            to_ = att::ParseEnergy(text.substr(first + 1, second - first - 1), unit);
-        } catch (const att::Error &error) {
-            Usage(std::string(error.what()) + " in the grid " + att::Quoted(text));
-        }
-        const std::string count = text.substr(second + 1);
-        double n = 0;
-        const att::NumberRead read = att::ReadDecimal(count.data(), count.data() + count.size(), &n);
-        if (read.status != att::NumberStatus::kOk || read.end != count.data() + count.size() ||
-            n != std::floor(n) || n < 1 || n > 100000000)
-            Usage("bad count " + att::Quoted(count) + " in the grid " + att::Quoted(text) +
-                  ": 1 to 100000000 energies");
-        count_ = static_cast<long>(n);
-        if (!(from_ > 0) || !(to_ > 0) || !std::isfinite(from_) || !std::isfinite(to_))
-            Usage("bad grid " + att::Quoted(text) + ": energies are positive numbers");
-        low_ = std::log(from_);
-        step_ = count_ > 1 ? (std::log(to_) - low_) / (count_ - 1) : 0;
-    }
-
-    long size() const { return count_; }
-    double front() const { return from_; }
-    double back() const { return to_; }
-    double operator[](long i) const
-    {
-        return i == 0 ? from_ : i == count_ - 1 ? to_ : std::exp(low_ + i * step_);
-    }
-
-private:
-    double from_ = 0, to_ = 0, low_ = 0, step_ = 0;
-    long count_ = 0;
-};
-
 // The rows of the table: the core's evaluator, and how its values are written.
 class Table {
 public:
@@ -338,14 +286,8 @@ public:
 
     void Header() const
     {
-        std::vector<std::string> names;
-        for (const att::Column &column : evaluator_.columns()) {
-            const std::string name = column.quantity == att::Quantity::kEnergy
-                                         ? std::string("energy_") + att::EnergyUnitName(s_.unit)
-                                         : att::ColumnHeader(column);
-            names.push_back(names.empty() && !s_.csv ? "# " + name : name);
-        }
-        WriteRow(names, s_.csv);
+        Write(att::HeaderLine(evaluator_.columns(), s_.unit, s_.csv));
+        EndLine();
     }
 
     // The row of an energy (keV); side says which value an edge energy takes. Throws Error.
@@ -353,18 +295,7 @@ public:
     {
         evaluator_.At(energy, side, values_.data());
         line_.clear();
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            if (i > 0)
-                line_ += s_.csv ? ',' : '\t';
-            if (!values_[i])
-                continue;  // no table gives it at this energy
-            double value = *values_[i];
-            if (evaluator_.columns()[i].quantity == att::Quantity::kEnergy)
-                value = att::EnergyFromKeV(value, s_.unit);
-            char text[att::kNumberTextSize];
-            line_.append(text, att::WriteGeneral(text, value, s_.precision) - text);
-        }
-        line_ += '\n';
+        att::AppendRow(&line_, values_.data(), evaluator_.columns(), s_.unit, s_.precision, s_.csv);
         Write(line_);
         EndLine();
         for (const std::string &warning : evaluator_.TakeWarnings())
@@ -383,16 +314,7 @@ public:
     }
 
     // The absorption edges of the materials, by increasing energy.
-    std::vector<att::Edge> Edges() const
-    {
-        std::vector<att::Edge> edges;
-        for (const att::Layer &layer : evaluator_.layers())
-            for (const att::Edge &edge : layer.material.Edges())
-                edges.push_back(edge);
-        std::stable_sort(edges.begin(), edges.end(),
-                         [](const att::Edge &a, const att::Edge &b) { return a.energy < b.energy; });
-        return edges;
-    }
+    std::vector<att::Edge> Edges() const { return att::LayerEdges(evaluator_.layers()); }
 
 private:
     const Settings &s_;
@@ -623,30 +545,12 @@ std::vector<att::Column> ChooseColumns(const std::vector<att::Layer> &layers, co
         return columns;
     }
     *absent = att::Absent::kEmpty;
-    columns = {att::Quantity::kEnergy};
     const bool every_thickness =
         std::all_of(layers.begin(), layers.end(), [](const att::Layer &l) { return bool(l.thickness); });
-    if (stack) {
-        if (every_thickness) {
-            columns.insert(columns.end(), {att::Quantity::kTransmission, att::Quantity::kMuX});
-            for (std::size_t i = 1; i <= layers.size(); ++i)
-                columns.push_back({att::Quantity::kLayerTransmission, static_cast<int>(i)});
-        }
-    } else {
-        columns.insert(columns.end(), {att::Quantity::kMuRho, att::Quantity::kMuEnRho});
-        if (layers[0].material.density())
-            columns.insert(columns.end(), {att::Quantity::kMu, att::Quantity::kMuEn});
-        if (s.conditions.thickness)
-            columns.push_back(att::Quantity::kTransmission);
-    }
-    if (s.buildup && every_thickness)
-        columns.insert(columns.end(), {att::Quantity::kBuildup, att::Quantity::kTransmissionBroad});
-    else if (s.buildup && !s.conditions.transmission)
+    if (s.buildup && !every_thickness && !s.conditions.transmission)
         Usage(std::string("-b gives the buildup factor of a thickness: give ") +
               (stack ? "each layer its thickness" : "one with -x T") + ", or -t T for the broad-beam thickness");
-    if (s.conditions.transmission)
-        columns.push_back(att::Quantity::kThickness);
-    return columns;
+    return att::DefaultColumns(layers, s.conditions, s.buildup);
 }
 
 // The layers of -L, in beam order; only the last may lack a thickness, for -t to find.
@@ -698,35 +602,6 @@ void ArgumentRows(Table &table, const std::vector<double> &energies, char **text
 {
     for (std::size_t i = 0; i < energies.size(); ++i)
         table.CheckedRow(energies[i], [&] { return att::Quoted(texts[i]) + ": "; });
-}
-
-// A grid with the edges of the materials inside it, each edge energy once as two rows (below,
-// then above); a grid energy on an edge is left to them.
-void EdgeGridRows(Table &table, const Grid &grid)
-{
-    const double low = std::min(grid.front(), grid.back());
-    const double high = std::max(grid.front(), grid.back());
-    std::vector<double> edges;
-    for (const att::Edge &edge : table.Edges())
-        if (edge.energy >= low && edge.energy <= high &&
-            std::find(edges.begin(), edges.end(), edge.energy) == edges.end())
-            edges.push_back(edge.energy);
-    const bool rising = grid.front() <= grid.back();
-    if (!rising)
-        std::reverse(edges.begin(), edges.end());
-    std::size_t next = 0;
-    for (long i = 0; i < grid.size(); ++i) {
-        const double e = grid[i];
-        bool on_edge = false;
-        while (next < edges.size() && (rising ? edges[next] <= e : edges[next] >= e)) {
-            table.Row(edges[next], att::EdgeSide::kBelow);
-            table.Row(edges[next], att::EdgeSide::kAbove);
-            on_edge = on_edge || edges[next] == e;
-            ++next;
-        }
-        if (!on_edge)
-            table.Row(e, att::EdgeSide::kAbove);
-    }
 }
 
 // The spectrum of --spectrum, from its file or standard input.
@@ -974,9 +849,13 @@ int Run(int argc, char **argv)
         Usage("give energies or a grid (-g), not both");
     if (s.edges && !s.grid)
         Usage("-e lists the edges inside a grid: give -g FROM:TO:N");
-    std::optional<Grid> grid;
+    std::optional<att::Grid> grid;
     if (s.grid) {
-        grid.emplace(*s.grid, s.unit);
+        try {
+            grid.emplace(*s.grid, s.unit);
+        } catch (const att::Error &error) {
+            Usage(error.what());
+        }
         for (double e : {grid->front(), grid->back()})
             CheckEnergy(e, s, "grid " + att::Quoted(*s.grid) + ": ");
     }
@@ -985,11 +864,9 @@ int Run(int argc, char **argv)
     if (s.header)
         table->Header();
     try {
-        if (grid && s.edges) {
-            EdgeGridRows(*table, *grid);
-        } else if (grid) {
-            for (long i = 0; i < grid->size(); ++i)
-                table->Row((*grid)[i], att::EdgeSide::kAbove);
+        if (grid) {
+            grid->ForEachRow(s.edges ? table->Edges() : std::vector<att::Edge>(), s.edges,
+                             [&table](double energy, att::EdgeSide side) { table->Row(energy, side); });
         } else if (!energies.empty()) {
             ArgumentRows(*table, energies, argv + optind);
         } else {

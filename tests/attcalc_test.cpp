@@ -154,7 +154,7 @@ const std::vector<Case> kCases = {
      "unknown quantity \"mass\": energy, mu_rho, muen_rho, coherent, incoherent, photoelectric, pair_nuclear, "
      "pair_electron, mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission, attenuated, energy_absorbed, "
      "mu_x, transmission_N, thickness, buildup, transmission_broad, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
-    {{"-g", "1:10", "Pb"}, "", "", "bad grid \"1:10\" for -g: FROM:TO:N, such as 1:20000:200" + kSeeHelp, 2},
+    {{"-g", "1:10", "Pb"}, "", "", "bad grid \"1:10\": FROM:TO:N, such as 1:20000:200" + kSeeHelp, 2},
     {{"-g", "1:10:0", "Pb"}, "", "", "bad count \"0\" in the grid \"1:10:0\": 1 to 100000000 energies" + kSeeHelp, 2},
     {{"-g", "1:x:3", "Pb"}, "", "", "bad energy \"x\": a number, optionally with eV, keV, MeV or GeV in the grid \"1:x:3\"" + kSeeHelp, 2},
     {{"-g", "1:10:3", "Pb", "5"}, "", "", "give energies or a grid (-g), not both" + kSeeHelp, 2},
