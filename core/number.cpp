@@ -86,10 +86,20 @@ const char *NumberEnd(const char *first, const char *last)
 void ShortestDigits(double value, std::string *digits, int *exponent)
 {
     char text[40];
-    for (int precision = 1; precision <= 17; ++precision) {
+    const auto fits = [&](int precision) {
         std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
-        if (std::strtod(text, nullptr) == value || precision == 17)
-            break;
+        return std::strtod(text, nullptr) == value;
+    };
+    // A number typed by a user has few digits, one computed 16 or 17: look for the few only when
+    // 15 are enough.
+    if (fits(15)) {
+        int precision = 1;
+        while (precision < 15 && !fits(precision))
+            ++precision;
+        if (precision == 15)
+            fits(15);
+    } else if (!fits(16)) {
+        fits(17);
     }
     // text is [-]d[.ddd]e(+|-)xx
     const char *p = text + (text[0] == '-');

@@ -4,6 +4,7 @@
 #   test   build, and the test suite: GoogleTest, Python 3 with NumPy, pytest and pybind11
 #   ci     test, and what .ci/run does more: clang and libFuzzer, man page checkers, lintian
 #   plots  the plots of examples/: gnuplot, matplotlib
+#   web    the web page and its tests: emscripten (with node), Chromium
 # Usage: tools/install-packages.sh TASK...   (as root, or with sudo)
 set -eu
 
@@ -17,10 +18,11 @@ for task in "$@"; do
                   python3-pytest python3-pybind11 pybind11-dev clang libclang-rt-14-dev
                   groff-base mandoc lintian dpkg-dev" ;;
     plots) packages="$packages gnuplot-nox python3-matplotlib" ;;
-    *) echo "install-packages.sh: unknown task '$task': build, test, ci or plots" >&2; exit 2 ;;
+    web) packages="$packages emscripten chromium" ;;
+    *) echo "install-packages.sh: unknown task '$task': build, test, ci, plots or web" >&2; exit 2 ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: tools/install-packages.sh build|test|ci|plots..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: tools/install-packages.sh build|test|ci|plots|web..." >&2; exit 2; }
 
 missing=""
 for package in $packages; do

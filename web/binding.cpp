@@ -1,0 +1,391 @@
+// The web page's entry into the core, compiled to WebAssembly: a table request in, the table out
+// as JSON (its numbers for the plot, its text and CSV as attcalc prints them), a failure as the
+// field it concerns and the core's message. The page only parses and draws.
+
+#include <emscripten/bind.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <att/buildup.h>
+#include <att/coefficients.h>
+#include <att/element.h>
+#include <att/error.h>
+#include <att/layer.h>
+#include <att/library.h>
+#include <att/material.h>
+#include <att/number.h>
+#include <att/quantity.h>
+#include <att/table.h>
+#include <att/units.h>
+
+namespace {
+
+// What the page asks: each field as typed, empty when not given.
+struct Request {
+    std::string material;
+    std::string density;
+    std::string thickness;
+    std::string layers;        // one layer a line, replacing the material when given
+    std::string energies;      // numbers with optional units, separated by blanks or commas
+    std::string grid;          // FROM:TO:N instead of the energies
+    bool edges = false;        // with a grid, each absorption edge as two rows
+    std::string columns;       // comma-separated names, or empty for the default columns
+    std::string interp;        // partials, loglog or linear
+    bool extrapolate = false;
+    std::string buildup;       // empty, exposure or absorption
+    std::string transmission;  // T of the column thickness
+    std::string unit;          // of energies without one, and of the energy column
+    int precision = 6;
+};
+
+// The most rows a page draws: a larger grid is for attcalc.
+constexpr long kMostRows = 100000;
+
+// A failure of one field of the form.
+struct Failure {
+    std::string field;
+    std::string message;
+};
+
+std::string Json(std::string_view text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04x", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char text[att::kNumberTextSize];
+    return std::string(text, att::WriteGeneral(text, value, 17));
+}
+
+std::string JsonList(const std::vector<std::string> &items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + Json(items[i]);
+    return out + "]";
+}
+
+// The core's message with how to mend it on the page.
+std::string Message(const att::Error &error)
+{
+    std::string message = error.what();
+    switch (error.kind()) {
+    case att::ErrorKind::kEnergyOutOfRange:
+    case att::ErrorKind::kDepthOutOfRange: return message + "; Extrapolate goes beyond";
+    case att::ErrorKind::kNoDensity: return message + "; give it as the density";
+    case att::ErrorKind::kNoThickness: return message + "; give it as the thickness";
+    default: return message;
+    }
+}
+
+std::string Trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return "";
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+// The words of a text, split at blanks and commas.
+std::vector<std::string> Words(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+// Runs a step of the request; a failure of the core becomes the field's.
+template <typename Step>
+auto In(const char *field, Step step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const att::Error &error) {
+        throw Failure{field, Message(error)};
+    }
+}
+
+std::string Compute(const Request &r)
+{
+    try {
+        att::Conditions conditions;
+        const att::EnergyUnit unit = In("unit", [&] { return att::ParseEnergyUnit(r.unit.empty() ? "keV" : r.unit); });
+        conditions.lookup.interpolation =
+            In("interp", [&] { return att::ParseInterpolation(r.interp.empty() ? "partials" : r.interp); });
+        conditions.lookup.extrapolate = r.extrapolate;
+        const bool broad = !r.buildup.empty();
+        if (broad) {
+            conditions.response = In("buildup", [&] { return att::ParseBuildupResponse(r.buildup); });
+            conditions.broad = true;
+        }
+        if (!Trimmed(r.transmission).empty()) {
+            double t = 0;
+            const std::string text = Trimmed(r.transmission);
+            const att::NumberRead read = att::ReadDecimal(text.data(), text.data() + text.size(), &t);
+            if (read.status != att::NumberStatus::kOk || read.end != text.data() + text.size() || !(t > 0 && t < 1))
+                throw Failure{"transmission", "bad transmission " + att::Quoted(text) + ": a fraction above 0 and below 1"};
+            conditions.transmission = t;
+        }
+        if (r.precision < 1 || r.precision > 17)
+            throw Failure{"precision", "bad precision: 1 to 17 digits"};
+
+        // The material, or the layers.
+        std::vector<att::Layer> layers;
+        att::Resolution resolution;
+        const std::vector<std::string> layer_lines = [&] {
+            std::vector<std::string> lines;
+            std::size_t start = 0;
+            while (start <= r.layers.size()) {
+                const std::size_t end = std::min(r.layers.find('\n', start), r.layers.size());
+                const std::string line = Trimmed(std::string_view(r.layers).substr(start, end - start));
+                if (!line.empty())
+                    lines.push_back(line);
+                start = end + 1;
+            }
+            return lines;
+        }();
+        if (!layer_lines.empty()) {
+            for (std::size_t i = 0; i < layer_lines.size(); ++i) {
+                layers.push_back(In("layers", [&] { return att::ParseLayer(layer_lines[i]); }));
+                if (!layers.back().thickness && (i + 1 < layer_lines.size() || !conditions.transmission))
+                    throw Failure{"layers", "layer " + att::Quoted(layer_lines[i]) +
+                                                " has no thickness: give one, as \"2mm " + layer_lines[i] +
+                                                "\" (only the last layer may go without, for the thickness to find)"};
+            }
+        } else {
+            if (Trimmed(r.material).empty())
+                throw Failure{"material", "no material given"};
+            att::Material material = In("material", [&] { return att::Resolve(r.material, &resolution); });
+            if (!Trimmed(r.density).empty())
+                In("density", [&] {
+                    material.SetDensity(att::ParseDensity(Trimmed(r.density)));
+                    return 0;
+                });
+            std::optional<double> thickness;
+            if (!Trimmed(r.thickness).empty())
+                thickness = In("thickness", [&] { return att::ParseThickness(Trimmed(r.thickness)); });
+            conditions.thickness = thickness;
+            layers.push_back({material, thickness});
+        }
+
+        // The columns, and what an absent value becomes.
+        std::vector<att::Column> columns;
+        att::Absent absent = att::Absent::kError;
+        if (!Trimmed(r.columns).empty()) {
+            columns = In("columns", [&] { return att::ParseColumns(Trimmed(r.columns)); });
+        } else {
+            absent = att::Absent::kEmpty;
+            columns = att::DefaultColumns(layers, conditions, broad);
+        }
+        std::optional<att::Evaluator> evaluator;
+        In("columns", [&] {
+            if (layer_lines.empty())
+                evaluator.emplace(layers[0].material, columns, conditions, absent);
+            else
+                evaluator.emplace(layers, columns, conditions, absent);
+            return 0;
+        });
+
+        // The energies: a grid, or the list.
+        std::vector<std::pair<double, att::EdgeSide>> rows;
+        std::vector<std::string> typed;  // each energy as typed, for messages
+        if (!Trimmed(r.grid).empty()) {
+            const att::Grid grid = In("grid", [&] { return att::Grid(Trimmed(r.grid), unit); });
+            for (double e : {grid.front(), grid.back()})
+                In("grid", [&] {
+                    try {
+                        att::CheckEnergy(e, conditions.lookup);
+                    } catch (const att::Error &error) {
+                        throw att::Error("grid " + att::Quoted(Trimmed(r.grid)) + ": " + error.what(), error.kind());
+                    }
+                    return 0;
+                });
+            if (grid.size() > kMostRows)
+                throw Failure{"grid", "a grid of at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
+            grid.ForEachRow(r.edges ? att::LayerEdges(layers) : std::vector<att::Edge>(), r.edges,
+                            [&](double e, att::EdgeSide side) {
+                                rows.push_back({e, side});
+                                typed.push_back("");
+                            });
+        } else {
+            for (const std::string &word : Words(r.energies)) {
+                const double e = In("energies", [&] {
+                    try {
+                        const double energy = att::ParseEnergy(word, unit);
+                        att::CheckEnergy(energy, conditions.lookup);
+                        return energy;
+                    } catch (const att::Error &error) {
+                        throw att::Error(att::Quoted(word) + ": " + error.what(), error.kind());
+                    }
+                });
+                rows.push_back({e, att::EdgeSide::kAbove});
+                typed.push_back(word);
+            }
+            if (rows.empty())
+                throw Failure{"energies", "no energies given: type some, such as 662, 1.25MeV, or a grid"};
+            if (static_cast<long>(rows.size()) > kMostRows)
+                throw Failure{"energies", "at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
+        }
+
+        // The table, in numbers and as text.
+        std::string values = "[", text = att::HeaderLine(columns, unit, false), csv = att::HeaderLine(columns, unit, true);
+        std::vector<std::optional<double>> v(columns.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            In(rows.size() == typed.size() && !typed[i].empty() ? "energies" : "grid", [&] {
+                try {
+                    evaluator->At(rows[i].first, rows[i].second, v.data());
+                } catch (const att::Error &error) {
+                    const std::string where = typed[i].empty() ? att::NumberText(rows[i].first) + " keV" : att::Quoted(typed[i]);
+                    throw att::Error(where + ": " + error.what(), error.kind());
+                }
+                return 0;
+            });
+            att::AppendRow(&text, v.data(), columns, unit, r.precision, false);
+            att::AppendRow(&csv, v.data(), columns, unit, r.precision, true);
+            values += i ? ",[" : "[";
+            for (std::size_t k = 0; k < v.size(); ++k)
+                values += (k ? "," : "") + (v[k] ? JsonNumber(*v[k]) : std::string("null"));
+            values += rows[i].second == att::EdgeSide::kBelow ? ",1]" : ",0]";
+        }
+        values += "]";
+
+        std::string columns_json = "[";
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const att::QuantityInfo &q = att::Describe(columns[k].quantity);
+            columns_json += std::string(k ? "," : "") + "{\"name\":" + Json(att::ColumnName(columns[k])) +
+                            ",\"header\":" + Json(columns[k].quantity == att::Quantity::kEnergy
+                                                      ? std::string("energy_") + att::EnergyUnitName(unit)
+                                                      : att::ColumnHeader(columns[k])) +
+                            ",\"unit\":" + Json(q.unit) + ",\"meaning\":" + Json(q.meaning) + "}";
+        }
+        columns_json += "]";
+        std::string edges = "[";
+        for (const att::Edge &edge : att::LayerEdges(layers))
+            edges += std::string(edges.size() > 1 ? "," : "") + "{\"symbol\":" + Json(edge.symbol) +
+                     ",\"shell\":" + Json(edge.shell) + ",\"energy\":" + JsonNumber(edge.energy) + "}";
+        edges += "]";
+        const att::Material &first = layers[0].material;
+        return "{\"ok\":true,\"columns\":" + columns_json + ",\"rows\":" + values + ",\"text\":" + Json(text) +
+               ",\"csv\":" + Json(csv) + ",\"edges\":" + edges + ",\"unit\":" + Json(att::EnergyUnitName(unit)) +
+               ",\"name\":" + Json(layer_lines.empty() ? first.name() : att::StackName(layers)) +
+               ",\"density\":" + (first.density() ? JsonNumber(*first.density()) : std::string("null")) +
+               ",\"notes\":" + JsonList(resolution.notes) + ",\"warnings\":" +
+               JsonList([&] {
+                   std::vector<std::string> all = resolution.warnings;
+                   for (const std::string &w : evaluator->TakeWarnings())
+                       all.push_back(w);
+                   return all;
+               }()) +
+               "}";
+    } catch (const Failure &failure) {
+        return "{\"ok\":false,\"field\":" + Json(failure.field) + ",\"message\":" + Json(failure.message) + "}";
+    }
+}
+
+// A material as the page shows it when typed: its name, density and how it was read.
+std::string Describe(const std::string &text)
+{
+    try {
+        att::Resolution resolution;
+        const att::Material m = att::Resolve(text, &resolution);
+        return "{\"ok\":true,\"name\":" + Json(m.name()) + ",\"description\":" + Json(m.description()) +
+               ",\"density\":" + (m.density() ? JsonNumber(*m.density()) : std::string("null")) +
+               ",\"notes\":" + JsonList(resolution.notes) + ",\"warnings\":" + JsonList(resolution.warnings) + "}";
+    } catch (const att::Error &error) {
+        return "{\"ok\":false,\"field\":\"material\",\"message\":" + Json(error.what()) + "}";
+    }
+}
+
+// The named materials, for the search list.
+std::string Materials()
+{
+    std::string out = "[";
+    for (const att::LibraryEntry &e : att::Library()) {
+        std::vector<std::string> aliases;
+        for (int i = 0; i < e.aliases(); ++i)
+            aliases.push_back(std::string(e.alias(i)));
+        out += std::string(out.size() > 1 ? "," : "") + "{\"key\":" + Json(e.key) + ",\"name\":" + Json(e.name) +
+               ",\"density\":" + JsonNumber(e.density) + ",\"source\":" + Json(e.source) +
+               ",\"aliases\":" + JsonList(aliases) + "}";
+    }
+    return out + "]";
+}
+
+// The quantities a table may hold, for the column choices.
+std::string Quantities()
+{
+    std::string out = "[";
+    for (const att::QuantityInfo &q : att::Quantities())
+        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + Json(q.name) + ",\"unit\":" + Json(q.unit) +
+               ",\"meaning\":" + Json(q.meaning) + ",\"density\":" + (q.needs_density ? "true" : "false") +
+               ",\"thickness\":" + (q.needs_thickness ? "true" : "false") +
+               ",\"interaction\":" + (q.interaction ? "true" : "false") +
+               ",\"one\":" + (q.of_one_material ? "true" : "false") + "}";
+    return out + "]";
+}
+
+std::string Version()
+{
+    return ATT_VERSION;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(attenuation)
+{
+    emscripten::value_object<Request>("Request")
+        .field("material", &Request::material)
+        .field("density", &Request::density)
+        .field("thickness", &Request::thickness)
+        .field("layers", &Request::layers)
+        .field("energies", &Request::energies)
+        .field("grid", &Request::grid)
+        .field("edges", &Request::edges)
+        .field("columns", &Request::columns)
+        .field("interp", &Request::interp)
+        .field("extrapolate", &Request::extrapolate)
+        .field("buildup", &Request::buildup)
+        .field("transmission", &Request::transmission)
+        .field("unit", &Request::unit)
+        .field("precision", &Request::precision);
+    emscripten::function("compute", &Compute);
+    emscripten::function("describe", &Describe);
+    emscripten::function("materials", &Materials);
+    emscripten::function("quantities", &Quantities);
+    emscripten::function("version", &Version);
+}

@@ -1,0 +1,144 @@
+// The core compiled to WebAssembly against the native attcalc: the same requests, as the page
+// makes them and as attcalc's arguments, must give the same table (every number within 1e-14
+// relative, both printed with 17 digits: the two libms may differ in the last bit) and the same
+// message. Usage: node crosscheck.js attenuation_core.js attcalc
+'use strict';
+
+const { spawnSync } = require('child_process');
+const [corePath, attcalc] = process.argv.slice(2);
+const core = require(corePath)();
+
+const BASE = { material: '', density: '', thickness: '', layers: '', energies: '', grid: '', edges: false,
+               columns: '', interp: 'partials', extrapolate: false, buildup: '', transmission: '', unit: 'keV',
+               precision: 17 };
+
+// attcalc's arguments for a request, as the page writes them.
+function toArgs(r) {
+  const args = ['--csv', '-p', String(r.precision)];
+  if (r.interp !== 'partials') args.push('-i', r.interp);
+  if (r.extrapolate) args.push('--extrapolate');
+  if (r.buildup) args.push('-b', r.buildup);
+  if (r.transmission) args.push('-t', r.transmission);
+  if (r.unit !== 'keV') args.push('-u', r.unit);
+  if (r.columns) args.push('-o', r.columns);
+  if (r.grid) {
+    args.push('-g', r.grid);
+    if (r.edges) args.push('-e');
+  }
+  if (r.layers) {
+    for (const line of r.layers.split('\n')) if (line.trim()) args.push('-L', line.trim());
+  } else {
+    if (r.density) args.push('-d', r.density);
+    if (r.thickness) args.push('-x', r.thickness);
+    args.push(r.material);
+  }
+  if (!r.grid) for (const e of r.energies.split(/[\s,]+/)) if (e) args.push(e);
+  return args;
+}
+
+// The core's own words in a message: without the program's name, its hints and the option named.
+function corePart(message) {
+  return message.replace(/^attcalc: /, '').replace(/\n$/, '')
+    .replace(/ \(see attcalc --help\)$/, '').replace(/ \(option [^)]*\)$/, '')
+    .replace(/; (--extrapolate goes beyond|give it with -d RHO|give it with -x T)$/, '')
+    .replace(/; (Extrapolate goes beyond|give it as the density|give it as the thickness)$/, '');
+}
+
+const MATERIALS = [
+  { material: 'water' }, { material: 'Pb' }, { material: 'lead' }, { material: 'H2O', density: '1' },
+  { material: 'Ca5(PO4)3OH', density: '3.16' }, { material: 'H:2 O:1', density: '1g/cm3' },
+  { material: '0.9 water + 0.1 NaCl', density: '1.07' }, { material: '70% concrete-ordinary + 30% Fe' },
+  { material: 'NaI(Tl)' }, { material: 'CuSO4·5H2O', density: '2286kg/m3' }, { material: 'BGO' },
+  { material: 'Fe0.7Cr0.18Ni0.1', density: '7.9' }, { material: 'air' }, { material: 'U' },
+];
+const LOW = '1, 1.5, 7.112, 10 33.1694 60 88.0045 100 662 1250 5000 20000 1.25MeV 8048eV 0.02MeV';
+const HIGH = '20.5MeV 100MeV 1GeV 50GeV 100GeV';
+
+const cases = [];
+for (const m of MATERIALS) {
+  for (const interp of ['partials', 'loglog', 'linear'])
+    cases.push(Object.assign({}, m, { interp, energies: interp === 'partials' ? LOW + ' ' + HIGH : LOW }));
+  cases.push(Object.assign({}, m, { thickness: '2mm', energies: LOW, unit: 'MeV' }));
+  cases.push(Object.assign({}, m, { energies: '0.5 200GeV', extrapolate: true, interp: 'loglog' }));
+}
+cases.push(
+  { material: 'Pb', grid: '1:20000:300', edges: true },
+  { material: 'Pb', grid: '100GeV:1:50', edges: true, unit: 'eV' },
+  { material: 'water', grid: '10:1000:7', columns: 'energy,coherent,incoherent,photoelectric,pair_nuclear,pair_electron,mu_rho_no_coherent,kerma_per_fluence' },
+  { material: 'Pb', energies: '662 1250', columns: 'energy,hvl,tvl,mfp,mu,muen' },
+  { material: 'NaI', energies: '662', thickness: '1cm', columns: 'energy,attenuated,energy_absorbed,transmission' },
+  { layers: '2mm Pb\n10cm concrete', energies: '662 1.25MeV' },
+  { layers: '2mm Pb\nconcrete', energies: '662 1250', transmission: '0.001' },
+  { layers: '1cm Pb\n20cm water', grid: '10:20000:40', buildup: 'exposure' },
+  { material: 'water', thickness: '10cm', energies: '30 100 662 1000 6000', buildup: 'absorption' },
+  { material: 'water', energies: '100 1000', buildup: 'exposure', transmission: '0.001' },
+  { material: 'concrete-barite', thickness: '20cm', energies: '662 1250', buildup: 'exposure' },
+  { material: 'Pb', thickness: '1m', energies: '662', buildup: 'exposure', extrapolate: true },
+  // mistakes
+  { material: 'watr', energies: '662' }, { material: 'H2Xx', energies: '662' },
+  { material: 'Gd2O2S(Tb)', energies: '662' }, { material: 'soil', energies: '662' },
+  { material: 'water', energies: '0.5' }, { material: 'water', energies: '200GeV' },
+  { material: 'water', energies: '662 x' }, { material: 'water', energies: '1e999' },
+  { material: 'water', energies: '30MeV', columns: 'energy,muen_rho' },
+  { material: 'water', energies: '30MeV', interp: 'loglog' },
+  { material: 'water', density: '-1', energies: '662' }, { material: 'water', density: '1 g', energies: '662' },
+  { material: 'water', thickness: 'abc', energies: '662' }, { material: 'H2O', energies: '662', columns: 'energy,mu' },
+  { material: 'Pb', energies: '662', columns: 'energy,transmission' },
+  { material: 'Pb', energies: '662', columns: 'energy,mass' },
+  { material: 'water', energies: '100', columns: 'energy,coherent', interp: 'loglog' },
+  { layers: '1cm SiO2', energies: '662' }, { layers: '1m Pb\nwater', energies: '662', transmission: '0.5' },
+  { material: 'water', grid: '1:10' }, { material: 'water', grid: '1:10:0' }, { material: 'water', grid: '0.5:10:3' },
+  { material: 'Pb', thickness: '1cm', energies: '20', columns: 'energy,buildup' },
+  { material: 'Pb', thickness: '50cm', energies: '662', columns: 'buildup' },
+  { material: 'water', energies: '100', columns: 'energy,buildup', thickness: '1cm', interp: 'loglog' },
+  { material: 'd\u00e9j\u00e0 vu', energies: '662' }, { material: 'x'.repeat(300), energies: '662' },
+);
+
+let compared = 0, numbers = 0, worst = 0, failures = 0;
+for (const c of cases) {
+  const r = Object.assign({}, BASE, c);
+  const args = toArgs(r);
+  const native = spawnSync(attcalc, args, { encoding: 'utf8' });
+  const web = JSON.parse(core.compute(r));
+  const label = 'attcalc ' + args.map((a) => JSON.stringify(a)).join(' ');
+  ++compared;
+  if (native.status === 0) {
+    if (!web.ok) {
+      console.log(`FAIL ${label}: native gives a table, the page says ${web.message}`);
+      ++failures;
+      continue;
+    }
+    const a = native.stdout.split('\n'), b = web.csv.split('\n');
+    if (a.length !== b.length || a[0] !== b[0]) {
+      console.log(`FAIL ${label}: the tables differ in shape\n${native.stdout}\n---\n${web.csv}`);
+      ++failures;
+      continue;
+    }
+    for (let i = 1; i < a.length; ++i) {
+      const x = a[i].split(','), y = b[i].split(',');
+      for (let k = 0; k < x.length; ++k) {
+        if (x[k] === y[k]) { if (x[k] !== '') ++numbers; continue; }
+        const u = Number(x[k]), v = Number(y[k]);
+        const d = Math.abs(u - v) / Math.max(Math.abs(u), Math.abs(v));
+        ++numbers;
+        worst = Math.max(worst, d);
+        if (!(d <= 1e-14)) {
+          console.log(`FAIL ${label}: row ${i} field ${k}: ${x[k]} against ${y[k]}`);
+          ++failures;
+        }
+      }
+    }
+  } else {
+    const expected = corePart(native.stderr);
+    if (web.ok) {
+      console.log(`FAIL ${label}: native fails (${expected}), the page gives a table`);
+      ++failures;
+    } else if (corePart(web.message) !== expected) {
+      console.log(`FAIL ${label}:\n  attcalc: ${expected}\n  page:    ${corePart(web.message)}`);
+      ++failures;
+    }
+  }
+}
+console.log(`${compared} cases, ${numbers} numbers; largest relative difference ${worst.toExponential(2)}; ` +
+            `${failures} failures`);
+process.exit(failures ? 1 : 0);
