@@ -604,22 +604,30 @@ void ArgumentRows(Table &table, const std::vector<double> &energies, char **text
         table.CheckedRow(energies[i], [&] { return att::Quoted(texts[i]) + ": "; });
 }
 
-// The spectrum of --spectrum, from its file or standard input.
+// The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
+// Throws Error.
+std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,
+                                         Input *in)
+{
+    if (path != "-")
+        return att::ReadLinesFile(path, s.unit, format);
+    att::SpectrumReader reader("standard input", s.unit, format);
+    char *line;
+    std::size_t length;
+    bool too_long;
+    for (int number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
+        if (too_long)
+            throw att::Error(att::LongLine("standard input", number));
+        reader.AddLine(std::string_view(line, length));
+    }
+    return reader.Lines();
+}
+
+// The spectrum of --spectrum.
 att::Spectrum ReadSpectrum(const Settings &s, Input *in)
 {
     try {
-        if (*s.spectrum != "-")
-            return att::ReadSpectrumFile(*s.spectrum, s.unit);
-        att::SpectrumReader reader("standard input", s.unit);
-        char *line;
-        std::size_t length;
-        bool too_long;
-        for (int number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
-            if (too_long)
-                throw att::Error(att::LongLine("standard input", number));
-            reader.AddLine(std::string_view(line, length));
-        }
-        return reader.Finish();
+        return att::Spectrum(ReadLines(*s.spectrum, att::kSpectrumLines, s, in));
     } catch (const att::Error &error) {
         Refuse(error);
     }
@@ -643,21 +651,7 @@ void SummaryLine(const Settings &s, const std::string &name, std::optional<doubl
 att::PointSource ReadSource(const Settings &s, Input *in)
 {
     try {
-        std::vector<att::SpectrumLine> lines;
-        if (*s.source != "-") {
-            lines = att::ReadLinesFile(*s.source, s.unit, att::kSourceLines);
-        } else {
-            att::SpectrumReader reader("standard input", s.unit, att::kSourceLines);
-            char *line;
-            std::size_t length;
-            bool too_long;
-            for (int number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
-                if (too_long)
-                    throw att::Error(att::LongLine("standard input", number));
-                reader.AddLine(std::string_view(line, length));
-            }
-            lines = reader.Lines();
-        }
+        const std::vector<att::SpectrumLine> lines = ReadLines(*s.source, att::kSourceLines, s, in);
         return s.activity ? att::PointSource::FromYields(lines, *s.activity) : att::PointSource(lines);
     } catch (const att::Error &error) {
         Refuse(error);
