@@ -550,7 +550,7 @@ std::vector<att::Column> ChooseColumns(const std::vector<att::Layer> &layers, co
     if (s.buildup && !every_thickness && !s.conditions.transmission)
         Usage(std::string("-b gives the buildup factor of a thickness: give ") +
               (stack ? "each layer its thickness" : "one with -x T") + ", or -t T for the broad-beam thickness");
-    return att::DefaultColumns(layers, s.conditions, s.buildup);
+    return att::DefaultColumns(layers, stack, s.conditions, s.buildup);
 }
 
 // The layers of -L, in beam order; only the last may lack a thickness, for -t to find.

@@ -10,12 +10,13 @@
 
 namespace att {
 
-std::vector<Column> DefaultColumns(const std::vector<Layer> &layers, const Conditions &conditions, bool broad)
+std::vector<Column> DefaultColumns(const std::vector<Layer> &layers, bool stack, const Conditions &conditions,
+                                   bool broad)
 {
     std::vector<Column> columns = {Quantity::kEnergy};
     const bool every_thickness =
         std::all_of(layers.begin(), layers.end(), [](const Layer &l) { return bool(l.thickness); });
-    if (layers.size() > 1) {
+    if (stack) {
         if (every_thickness) {
             columns.insert(columns.end(), {Quantity::kTransmission, Quantity::kMuX});
             for (std::size_t i = 1; i <= layers.size(); ++i)

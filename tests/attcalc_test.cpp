@@ -169,6 +169,8 @@ const std::vector<Case> kCases = {
     {{"-i", "loglog", "-L", "2mm Pb", "-L", "10cm concrete-ordinary", "662"}, "",
      "# energy_keV\ttransmission\tmu_x\ttransmission_1\ttransmission_2\n662\t0.126991\t2.06364\t0.777177\t0.1634\n", "", 0},
     {{"-i", "loglog", "-L", "2mm Pb", "-o", "transmission", "662"}, "", "# transmission\n0.777177\n", "", 0},
+    {{"-i", "loglog", "-L", "2mm Pb", "662"}, "",
+     "# energy_keV\ttransmission\tmu_x\ttransmission_1\n662\t0.777177\t0.252088\t0.777177\n", "", 0},
     {{"-i", "loglog", "-t", "0.001", "-o", "energy,thickness", "Pb", "662", "1250"}, "",
      "# energy_keV\tthickness_cm\n662\t5.48044\n1250\t10.3576\n", "", 0},
     {{"-i", "loglog", "-o", "energy,kerma_per_fluence", "air", "662", "1250"}, "",

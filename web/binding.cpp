@@ -210,7 +210,7 @@ std::string Compute(const Request &r)
             columns = In("columns", [&] { return att::ParseColumns(Trimmed(r.columns)); });
         } else {
             absent = att::Absent::kEmpty;
-            columns = att::DefaultColumns(layers, conditions, broad);
+            columns = att::DefaultColumns(layers, !layer_lines.empty(), conditions, broad);
         }
         std::optional<att::Evaluator> evaluator;
         In("columns", [&] {
@@ -266,7 +266,7 @@ std::string Compute(const Request &r)
         std::string values = "[", text = att::HeaderLine(columns, unit, false), csv = att::HeaderLine(columns, unit, true);
         std::vector<std::optional<double>> v(columns.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            In(rows.size() == typed.size() && !typed[i].empty() ? "energies" : "grid", [&] {
+            In(typed[i].empty() ? "grid" : "energies", [&] {
                 try {
                     evaluator->At(rows[i].first, rows[i].second, v.data());
                 } catch (const att::Error &error) {

@@ -67,7 +67,7 @@ cases.push(
   { material: 'water', grid: '10:1000:7', columns: 'energy,coherent,incoherent,photoelectric,pair_nuclear,pair_electron,mu_rho_no_coherent,kerma_per_fluence' },
   { material: 'Pb', energies: '662 1250', columns: 'energy,hvl,tvl,mfp,mu,muen' },
   { material: 'NaI', energies: '662', thickness: '1cm', columns: 'energy,attenuated,energy_absorbed,transmission' },
-  { layers: '2mm Pb\n10cm concrete', energies: '662 1.25MeV' },
+  { layers: '2mm Pb\n10cm concrete', energies: '662 1.25MeV' }, { layers: '2mm Pb', energies: '662' },
   { layers: '2mm Pb\nconcrete', energies: '662 1250', transmission: '0.001' },
   { layers: '1cm Pb\n20cm water', grid: '10:20000:40', buildup: 'exposure' },
   { material: 'water', thickness: '10cm', energies: '30 100 662 1000 6000', buildup: 'absorption' },

@@ -19,11 +19,12 @@
 namespace att {
 
 // The columns of a table when none are named: of one material, energy, mu_rho and muen_rho, then
-// mu and muen when its density is known and transmission with a thickness; of several layers that
-// all have a thickness, energy, transmission, mu_x and each layer's transmission; then buildup and
-// transmission_broad when `broad` is asked for and every thickness is known, and thickness with a
-// transmission T in the conditions.
-std::vector<Column> DefaultColumns(const std::vector<Layer> &layers, const Conditions &conditions, bool broad);
+// mu and muen when its density is known and transmission with a thickness; of layers given as a
+// stack (`stack`, even a stack of one) that all have a thickness, energy, transmission, mu_x and
+// each layer's transmission; then buildup and transmission_broad when `broad` is asked for and
+// every thickness is known, and thickness with a transmission T in the conditions.
+std::vector<Column> DefaultColumns(const std::vector<Layer> &layers, bool stack, const Conditions &conditions,
+                                   bool broad);
 
 // N energies evenly spaced in log E from FROM to TO, both ends exactly as given: "FROM:TO:N", the
 // energies with optional units, N from 1 to 100000000. The energies are made one at a time.
