@@ -6,7 +6,6 @@
 // and -rss_limit_mb).
 
 #include <stdio_ext.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,35 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "memory_file.h"
+
 int AttcalcMain(int argc, char **argv);  // attcalc/attcalc.cpp
 
 namespace {
-
-int Memfd(const char *name)
-{
-    const int fd = memfd_create(name, 0);
-    if (fd < 0)
-        std::abort();
-    return fd;
-}
-
-void Fill(int fd, const std::string &bytes)
-{
-    if (ftruncate(fd, 0) != 0 ||
-        pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
-        lseek(fd, 0, SEEK_SET) != 0)
-        std::abort();
-}
-
-std::string Contents(int fd)
-{
-    std::string bytes;
-    char block[4096];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(fd, block, sizeof block, at)) > 0; at += n)
-        bytes.append(block, n);
-    return bytes;
-}
 
 // Well-formed UTF-8 (no overlong forms, surrogates or code points beyond U+10FFFF), and no
 // control character but the line end and the tab.

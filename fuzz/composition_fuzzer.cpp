@@ -4,7 +4,6 @@
 // stream); odd, a named file holding the bytes up to the first 0x01, the rest on standard input.
 
 #include <stdio_ext.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,38 +12,13 @@
 #include <string>
 
 #include "exit_trap.h"
+#include "memory_file.h"
 #include <att/mac.h>
 
 int AttmixMain(int argc, char **argv);       // attmix/attmix.cpp
 int AttmixStdioMain(int argc, char **argv);  // tests/attmix_stdio.cpp
 
 namespace {
-
-int Memfd(const char *name)
-{
-    const int fd = memfd_create(name, 0);
-    if (fd < 0)
-        std::abort();
-    return fd;
-}
-
-void Fill(int fd, const std::string &bytes)
-{
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, bytes.data(), bytes.size(), 0) !=
-                                     static_cast<ssize_t>(bytes.size()) ||
-        lseek(fd, 0, SEEK_SET) != 0)
-        std::abort();
-}
-
-std::string Contents(int fd)
-{
-    std::string bytes;
-    char block[4096];
-    ssize_t n;
-    for (off_t at = 0; (n = pread(fd, block, sizeof block, at)) > 0; at += n)
-        bytes.append(block, n);
-    return bytes;
-}
 
 struct Outcome {
     std::string out, err;
