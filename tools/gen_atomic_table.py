@@ -270,15 +270,25 @@ def load(data):
     return elements, points
 
 
-def main():
+def data_dir():
+    """The data folder of a generator's command line: its first argument, or data/ beside tools/."""
     here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
-    elements, points = load(data)
+    return sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+
+
+def write_output(emit_to):
+    """Writes what emit_to(out) writes to the file that a generator's second argument names, or to
+    standard output."""
     if len(sys.argv) > 2:
         with open(sys.argv[2], "w", encoding="ascii") as out:
-            emit(points, elements, out)
+            emit_to(out)
     else:
-        emit(points, elements, sys.stdout)
+        emit_to(sys.stdout)
+
+
+def main():
+    elements, points = load(data_dir())
+    write_output(lambda out: emit(points, elements, out))
 
 
 if __name__ == "__main__":

@@ -85,16 +85,11 @@ def emit(media, order, out):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    data = elements_table.data_dir()
     elements = elements_table.read_elements(os.path.join(data, "nist-elements-table1.tsv"))
     names = {z: name for z, (_, name, *_) in elements.items()}
     media, order = read(os.path.join(data, "ans643-buildup-gp.tsv"), names)
-    if len(sys.argv) > 2:
-        with open(sys.argv[2], "w", encoding="ascii") as out:
-            emit(media, order, out)
-    else:
-        emit(media, order, sys.stdout)
+    elements_table.write_output(lambda out: emit(media, order, out))
 
 
 if __name__ == "__main__":

@@ -20,9 +20,7 @@ malformed row, an entry without a key, a key given twice, an alias of ours namin
 any key, name or alias that would hide an element's symbol or name.
 """
 
-import decimal
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -138,18 +136,13 @@ def emit(entries, ours, index, out):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    data = ms.elements_table.data_dir()
     entries, _ = ms.load(data)
     assign_keys(entries, data)
     ours = our_aliases(entries, data)
     symbols, _, names = ms.load_elements(data)
     index = build_index(entries, ours, set(names), {s.lower() for s in symbols})
-    if len(sys.argv) > 2:
-        with open(sys.argv[2], "w", encoding="ascii") as out:
-            emit(entries, ours, index, out)
-    else:
-        emit(entries, ours, index, sys.stdout)
+    ms.elements_table.write_output(lambda out: emit(entries, ours, index, out))
 
 
 if __name__ == "__main__":

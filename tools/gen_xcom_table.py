@@ -125,16 +125,11 @@ def emit(points, elements, out):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "data")
+    data = table3.data_dir()
     elements, table3_points = table3.load(data)
     edges = {z: [kev for _, kev in table3.edges(pts)] for z, pts in table3_points.items()}
     points = read(os.path.join(data, "nist-xcom-elements.tsv"), elements, edges)
-    if len(sys.argv) > 2:
-        with open(sys.argv[2], "w", encoding="ascii") as out:
-            emit(points, elements, out)
-    else:
-        emit(points, elements, sys.stdout)
+    table3.write_output(lambda out: emit(points, elements, out))
 
 
 if __name__ == "__main__":
