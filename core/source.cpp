@@ -57,7 +57,8 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     const Evaluator air(LookupLibrary("air-dry").entry->MakeMaterial(), {Quantity::kKermaPerFluence}, conditions);
     std::optional<Evaluator> shield;
     if (!layers.empty())
-        shield.emplace(layers, std::vector<Column>{Quantity::kTransmission, Quantity::kBuildup},
+        shield.emplace(layers,
+                       std::vector<Column>{Quantity::kTransmission, Quantity::kBuildup, Quantity::kTransmissionBroad},
                        conditions, Absent::kEmpty);
     // pGy cm2 per photon to uGy/h per photon per second and cm2.
     const double per_fluence = 1e-6 * 3600 / (4 * M_PI * distance * distance);
@@ -71,20 +72,19 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
         rate.unshielded = line.weight * air.Value(line.energy) * per_fluence;
         rate.narrow = rate.unshielded;
         rate.buildup = 1;
+        rate.broad = rate.unshielded;
         if (shield) {
-            std::optional<double> values[2];
+            std::optional<double> values[3];
             shield->At(line.energy, EdgeSide::kAbove, values);
             rate.narrow *= *values[0];
             rate.buildup = values[1];
-            // The depth without coherent scattering, as the buildup factor counts it.
-            rate.mfp = 0;
+            rate.broad = values[2] ? std::optional<double>(rate.unshielded * *values[2]) : std::nullopt;
+            // The depth without coherent scattering, as the buildup factor counts it, for the record.
             for (const Layer &layer : layers) {
                 const Interactions in = layer.material.InteractionsAt(line.energy, lookup);
                 rate.mfp += *layer.material.density() * in.WithoutCoherent() * *layer.thickness;
             }
         }
-        if (rate.buildup)
-            rate.broad = rate.unshielded * *rate.buildup * std::exp(-rate.mfp);
         rates.unshielded += rate.unshielded;
         rates.narrow += rate.narrow;
         if (rates.broad && rate.broad)
