@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -325,15 +326,15 @@ private:
 
 // Energies read from standard input, any number to a line, after the composition if that came
 // from there too. Reading holds no more than a block and a word of the input.
-void StandardInputRows(Input *in, int lines_before, Table &table, const Settings &s)
+void StandardInputRows(Input *in, std::int64_t lines_before, Table &table, const Settings &s)
 {
-    int newlines = 0;
+    std::int64_t newlines = 0;
     bool line_start = true;
     char *word;
     std::size_t length;
     bool too_long;
     for (;;) {
-        const int before = newlines;
+        const std::int64_t before = newlines;
         if (!ReadWord(in, kLongestWord, &word, &length, &newlines, &too_long))
             return;
         line_start = line_start || newlines > before;
@@ -474,7 +475,7 @@ Settings ParseOptions(int argc, char **argv)
 
 // The material of the command line: -f FILE, or the first argument left (moving optind past
 // it). A composition on standard input is read from `in`, counting its lines.
-att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, int *lines_read,
+att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, std::int64_t *lines_read,
                            att::Resolution *resolution)
 {
     try {
@@ -615,7 +616,7 @@ std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineForma
     char *line;
     std::size_t length;
     bool too_long;
-    for (int number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
+    for (std::int64_t number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
         if (too_long)
             throw att::Error(att::LongLine("standard input", number));
         reader.AddLine(std::string_view(line, length));
@@ -670,7 +671,7 @@ int RunSource(int argc, char **argv, const Settings &s, Input *in)
         Usage("the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to --source");
     std::vector<att::Layer> layers = ReadLayers(s);
     if (s.file || optind < argc) {
-        int lines = 0;
+        std::int64_t lines = 0;
         att::Resolution resolution;
         if (s.file && *s.file == "-" && *s.source == "-")
             Usage("the composition and the source cannot both come from standard input");
@@ -723,7 +724,7 @@ int RunSpectrum(int argc, char **argv, const Settings &s, Input *in)
     std::vector<att::Layer> layers = ReadLayers(s);
     std::optional<att::Material> material;
     if (s.file || optind < argc) {
-        int lines = 0;
+        std::int64_t lines = 0;
         att::Resolution resolution;
         if (s.file && *s.file == "-" && *s.spectrum == "-")
             Usage("the composition and the spectrum cannot both come from standard input");
@@ -742,27 +743,38 @@ int RunSpectrum(int argc, char **argv, const Settings &s, Input *in)
     const att::Spectrum spectrum = ReadSpectrum(s, in);
     // Everything is computed before anything is written: a failure leaves no half a table.
     std::vector<double> out;
-    std::vector<std::tuple<std::string, double, std::string>> summary;
+    std::vector<std::tuple<std::string, std::optional<double>, std::string>> summary;
+    bool through = false;  // whether anything of the spectrum crosses the layers
     try {
         using By = att::Spectrum::By;
         const att::Lookup &lookup = s.conditions.lookup;
         out = spectrum.Transmitted(layers, lookup);
-        const att::Spectrum behind = spectrum.WithWeights(out);
+        through = std::any_of(out.begin(), out.end(), [](double w) { return w > 0; });
+        const std::optional<att::Spectrum> behind =
+            through ? std::optional<att::Spectrum>(spectrum.WithWeights(out)) : std::nullopt;
         const std::string unit = att::EnergyUnitName(s.unit);
         summary = {{"fluence_transmission", spectrum.Transmission(layers, By::kFluence, lookup), ""},
                    {"energy_fluence_transmission", spectrum.Transmission(layers, By::kEnergy, lookup), ""},
                    {"air_kerma_transmission", spectrum.Transmission(layers, By::kAirKerma, lookup), ""},
                    {"mean_energy_in", att::EnergyFromKeV(spectrum.MeanEnergy(), s.unit), unit},
-                   {"mean_energy_out", att::EnergyFromKeV(behind.MeanEnergy(), s.unit), unit}};
+                   {"mean_energy_out", behind ? std::optional<double>(att::EnergyFromKeV(behind->MeanEnergy(), s.unit))
+                                              : std::nullopt,
+                    unit}};
         if (material) {
-            const double first = behind.HalfValueLayer(*material, 1, lookup);
-            const double second = behind.HalfValueLayer(*material, 2, lookup);
+            std::optional<double> first, second, ratio;
+            if (behind) {
+                first = behind->HalfValueLayer(*material, 1, lookup);
+                second = behind->HalfValueLayer(*material, 2, lookup);
+                ratio = *first / *second;
+            }
             summary.insert(summary.end(), {{"hvl1", first, "cm"}, {"hvl2", second, "cm"},
-                                           {"homogeneity_coefficient", first / second, ""}});
+                                           {"homogeneity_coefficient", ratio, ""}});
         }
     } catch (const att::Error &error) {
         Refuse(error);
     }
+    if (!through)
+        std::fprintf(stderr, "attcalc: warning: %s\n", att::kNothingThrough);
     if (s.header)
         WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "weight_in", "weight_out"},
                  s.csv);
@@ -803,7 +815,7 @@ int Run(int argc, char **argv)
     }
 
     StandardInput standard_input;
-    int lines_read = 0;  // of standard input, by a composition read from there
+    std::int64_t lines_read = 0;  // of standard input, by a composition read from there
     if (s.source)
         return RunSource(argc, argv, s, standard_input.get());
     if (s.distance || s.activity)

@@ -308,6 +308,9 @@ double BuildupFactors::At(double energy, double mfp, EdgeSide side, bool deeper)
                         (medium_.empty() ? "" : "of " + medium_ + " ") + "run from " + NumberText(min_energy()) +
                         " keV to " + NumberText(max_energy() / 1000) + " MeV",
                     ErrorKind::kBeyondData);
+    // A depth that rounding puts a hair beyond the data's last is at it.
+    if (mfp > kMaxBuildupDepth && mfp <= kMaxBuildupDepth * (1 + 1e-9))
+        mfp = kMaxBuildupDepth;
     if (mfp > kMaxBuildupDepth && !deeper)
         throw Error("no buildup factor at " + MeanFreePaths(mfp) + ": the data reach " +
                         MeanFreePaths(kMaxBuildupDepth),

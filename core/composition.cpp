@@ -14,11 +14,11 @@
 
 namespace att {
 
-CompositionReader::CompositionReader(std::string source) : source_(std::move(source)) {}
+CompositionReader::CompositionReader(std::string source) : source_(FileName(source)) {}
 
 bool CompositionReader::AddLine(std::string_view line)
 {
-    const std::string text(line);
+    const std::string text(lines_ == 0 ? WithoutByteOrderMark(line) : line);
     const std::string where = source_ + ":" + std::to_string(++lines_) + ": ";
     if (lines_ == 1) {
         if (std::sscanf(text.c_str(), "%lf", &density_) != 1 || !(density_ > 0) ||
@@ -74,15 +74,15 @@ Material CompositionReader::Finish() const
     return material;
 }
 
-std::string LongLine(const std::string &source, int line)
+std::string LongLine(const std::string &source, std::int64_t line)
 {
-    return source + ":" + std::to_string(line) + ": a line longer than 1 MiB";
+    return FileName(source) + ":" + std::to_string(line) + ": a line longer than 1 MiB";
 }
 
 Material ReadCompositionFile(const std::string &path)
 {
     CompositionReader reader(path);
-    ReadTextFile(path, [&reader](std::string_view line, int) { return reader.AddLine(line); });
+    ReadTextFile(path, [&reader](std::string_view line, std::int64_t) { return reader.AddLine(line); });
     return reader.Finish();
 }
 

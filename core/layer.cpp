@@ -1,34 +1,55 @@
 #include <att/layer.h>
 
+#include <cctype>
+
 #include <att/error.h>
+#include <att/number.h>
 #include <att/units.h>
 
 #include "text.h"
 
 namespace att {
 
-Layer ParseLayer(std::string_view text)
+Layer ParseLayer(std::string_view typed)
 {
-    std::size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
-        ++first;
-    std::size_t blank = first;
-    while (blank < text.size() && !IsBlank(text[blank]))
-        ++blank;
-    // A thickness first, if the first word begins with a number.
+    const std::string plain = WithAsciiBlanks(typed);
+    const std::string_view text = plain;
+    const auto word_at = [&text](std::size_t from, std::size_t *end) {
+        while (from < text.size() && IsBlank(text[from]))
+            ++from;
+        *end = from;
+        while (*end < text.size() && !IsBlank(text[*end]))
+            ++*end;
+        return from;
+    };
+    std::size_t blank;
+    const std::size_t first = word_at(0, &blank);
+    // A thickness first, if the first word begins with a number; its unit may stand apart
+    // ("1 cm Pb").
     std::optional<double> thickness;
     std::string_view rest = text.substr(first);
-    const bool starts_with_number = first < text.size() && (std::isdigit(static_cast<unsigned char>(text[first])) ||
-                                                             text[first] == '.' || text[first] == '+');
+    const char lead = first < text.size() ? text[first] : '\0';
+    const bool starts_with_number = std::isdigit(static_cast<unsigned char>(lead)) || lead == '.' || lead == '+' ||
+                                    lead == '-';
     if (starts_with_number && blank < text.size()) {
+        std::string number(text.substr(first, blank - first));
+        std::size_t unit_end;
+        const std::size_t unit = word_at(blank, &unit_end);
+        double value;
+        const NumberRead read = ReadDecimal(number.data(), number.data() + number.size(), &value);
+        if (read.status == NumberStatus::kOk && read.end == number.data() + number.size() && unit_end < text.size() &&
+            IsLengthUnit(text.substr(unit, unit_end - unit))) {
+            number += text.substr(unit, unit_end - unit);
+            blank = unit_end;
+        }
         try {
-            thickness = ParseThickness(text.substr(first, blank - first));
+            thickness = ParseThickness(number);
         } catch (const Error &error) {
-            throw Error("bad layer " + Quoted(text) + ": " + error.what());
+            throw Error("bad layer " + Quoted(typed) + ": " + error.what());
         }
         rest = text.substr(blank);
     } else if (starts_with_number) {
-        throw Error("bad layer " + Quoted(text) + ": a thickness and a material, such as \"2mm Pb\"");
+        throw Error("bad layer " + Quoted(typed) + ": a thickness and a material, such as \"2mm Pb\"");
     }
     // A density after the last "@".
     std::optional<double> density;
@@ -37,7 +58,7 @@ Layer ParseLayer(std::string_view text)
         try {
             density = ParseDensity(rest.substr(at + 1));
         } catch (const Error &error) {
-            throw Error("bad layer " + Quoted(text) + ": " + error.what());
+            throw Error("bad layer " + Quoted(typed) + ": " + error.what());
         }
         rest = rest.substr(0, at);
     }
@@ -49,7 +70,7 @@ Layer ParseLayer(std::string_view text)
     if (density)
         material.SetDensity(*density);
     if (!material.density())
-        throw Error("no density known for " + Quoted(material.name()) + " in the layer " + Quoted(text) +
+        throw Error("no density known for " + Quoted(material.name()) + " in the layer " + Quoted(typed) +
                         ": give it after the material, as \"" +
                         (thickness ? std::string(text.substr(first, blank - first)) + " " : std::string()) +
                         material.name() + "@2.2\" for 2.2 g/cm3",

@@ -123,27 +123,43 @@ std::string UnknownMaterial(std::string_view text)
     return "unknown material " + Quoted(text) + (guesses.empty() ? "" : " (did you mean " + Alternatives(guesses) + "?)");
 }
 
-// A formula that ends in a group of one element without a count, "NaI(Tl)": the way dopants are
-// written, which a formula reads as one atom per formula unit. The offset of the group, or npos.
+// A group of one element without a count, "NaI(Tl)", "NaI[Tl]", "(Tl)NaI": the way dopants are
+// written, which a formula reads as one atom per formula unit. The offset of the first such group,
+// or npos.
 std::size_t DopantGroup(std::string_view text)
 {
-    if (text.size() < 4 || text.back() != ')')
-        return std::string_view::npos;
-    const std::size_t open = text.rfind('(');
-    if (open == std::string_view::npos || open == 0)
-        return std::string_view::npos;
-    const std::string_view inside = text.substr(open + 1, text.size() - open - 2);
-    const bool one_symbol = (inside.size() == 1 || inside.size() == 2) && inside[0] >= 'A' && inside[0] <= 'Z' &&
-                            (inside.size() == 1 || IsLowerLetter(inside[1]));
-    return one_symbol ? open : std::string_view::npos;
+    for (std::size_t open = 0; open < text.size(); ++open) {
+        if (text[open] != '(' && text[open] != '[')
+            continue;
+        const char close = text[open] == '(' ? ')' : ']';
+        std::size_t end = open + 1;
+        if (end < text.size() && text[end] >= 'A' && text[end] <= 'Z')
+            ++end;
+        else
+            continue;
+        if (end < text.size() && IsLowerLetter(text[end]))
+            ++end;
+        if (end >= text.size() || text[end] != close)
+            continue;
+        const bool counted = end + 1 < text.size() && (std::isdigit(static_cast<unsigned char>(text[end + 1])) ||
+                                                       text[end + 1] == '.');
+        if (!counted)
+            return open;
+    }
+    return std::string_view::npos;
 }
 
 // One material that is not a mixture, at offset base of the text reported.
 Material ResolveSingle(std::string_view text, std::size_t base, Resolution *resolution)
 {
-    if (text.find(':') != std::string_view::npos)
-        return ResolveTokens(text, base, std::string(text));
     const LibraryMatch match = LookupLibrary(text);
+    if (text.find(':') != std::string_view::npos) {
+        // Element tokens, unless the text names a material whose name holds a colon ("LaBr3:Ce").
+        if (match.entry != nullptr)
+            return match.entry->MakeMaterial();
+        if (match.candidates.empty())
+            return ResolveTokens(text, base, std::string(text));
+    }
     std::optional<std::vector<AtomCount>> atoms;
     std::optional<TextError> formula_error;
     // What is no formula by its look ("water") is not read as one.
@@ -167,8 +183,9 @@ Material ResolveSingle(std::string_view text, std::size_t base, Resolution *reso
     if (atoms) {
         const std::size_t dopant = DopantGroup(text);
         if (dopant != std::string_view::npos) {
-            const std::string host(text.substr(0, dopant));
-            const std::string dopant_symbol(text.substr(dopant + 1, text.size() - dopant - 2));
+            const std::size_t close = text.find(text[dopant] == '(' ? ')' : ']', dopant);
+            const std::string host = std::string(text.substr(0, dopant)) + std::string(text.substr(close + 1));
+            const std::string dopant_symbol(text.substr(dopant + 1, close - dopant - 1));
             throw TextError{"a group without a count is one " + dopant_symbol + " atom per formula unit; "
                             "for a doping level, give a mixture by mass such as \"0.998 " + host + " + 0.002 " +
                             dopant_symbol + "\"",
@@ -441,8 +458,12 @@ Material MixMaterials(const std::vector<std::pair<double, Material>> &parts, std
     return Material(std::move(name), "mixture by mass", std::move(constituents));
 }
 
-Material Resolve(std::string_view text, Resolution *resolution)
+Material Resolve(std::string_view typed, Resolution *resolution)
 {
+    // Blanks that show as nothing or as spaces are spaces; messages quote the text as typed, at
+    // the same byte offsets.
+    const std::string plain = WithAsciiBlanks(typed);
+    const std::string_view text = plain;
     std::size_t base = 0;
     const std::string_view trimmed = Trim(text, &base);
     if (trimmed.empty())
@@ -459,7 +480,7 @@ Material Resolve(std::string_view text, Resolution *resolution)
         const char *kind = mixture ? "mixture" : trimmed.find(':') != std::string_view::npos
                                                      ? "element tokens"
                                                      : "formula";
-        throw Error(DescribeTextError(kind, text, error));
+        throw Error(DescribeTextError(kind, typed, error));
     }
 }
 

@@ -489,12 +489,11 @@ const char *const kAliases68[4] = {"BGO", "Bi4Ge3O12", "Bismuth Germanium Oxide"
 const char *const kAliases71[1] = {"B-110"};
 const char *const kAliases81[1] = {"Boron Trifluoride"};
 const char *const kAliases82[1] = {"Boron Trioxide"};
-const char *const kAliases89[2] = {"Cellulose", "Fiberboard"};
+const char *const kAliases89[1] = {"Fiberboard"};
 const char *const kAliases92[4] = {"CdWO4", "Cadmium Tungstanate", "CWO", "Cadmium Tungstate"};
 const char *const kAliases93[2] = {"CZT", "CdZnTe"};
 const char *const kAliases94[3] = {"Calcite", "Limestone", "Marble"};
 const char *const kAliases100[1] = {"Carbon, amorphous"};
-const char *const kAliases101[1] = {"Graphite"};
 const char *const kAliases102[1] = {"Kitty Litter"};
 const char *const kAliases103[1] = {"Kitty Litter"};
 const char *const kAliases105[2] = {"Cellophane", "Cellulose Acetate, Cellophane"};
@@ -525,7 +524,7 @@ const char *const kAliases177[1] = {"Li Doped Glass Scintillator"};
 const char *const kAliases178[1] = {"Li Doped Glass Scintillator"};
 const char *const kAliases181[1] = {"Glycerin"};
 const char *const kAliases182[4] = {"Drywall", "Plaster of Paris", "Wallboard", "Gypsum, Plaster of Paris"};
-const char *const kAliases190[2] = {"Ferro Boron", "Ferroboride"};
+const char *const kAliases190[1] = {"Ferro Boron"};
 const char *const kAliases195[1] = {"Kaolinite"};
 const char *const kAliases196[3] = {"kapton", "polyimide", "Polyimide Film"};
 const char *const kAliases199[3] = {"Kerosine", "Paraffin", "Paraffin Oil"};
@@ -538,7 +537,7 @@ const char *const kAliases213[1] = {"LuAG"};
 const char *const kAliases215[1] = {"LuAP"};
 const char *const kAliases216[2] = {"LSO(Ce)", "LSO"};
 const char *const kAliases217[2] = {"LYSO(Ce)", "LYSO"};
-const char *const kAliases219[2] = {"Cellulose", "Hardboard"};
+const char *const kAliases219[1] = {"Hardboard"};
 const char *const kAliases220[3] = {"Cyanuramide", "Cyanurotriamide", "1,3,5-Triazine-2,4,6-triamine"};
 const char *const kAliases221[2] = {"Formica", "Melamine Resin"};
 const char *const kAliases223[1] = {"Methyl Alcohol"};
@@ -571,7 +570,6 @@ const char *const kAliases265[2] = {"Aggregate", "Gravel"};
 const char *const kAliases271[1] = {"Polyisobutylene"};
 const char *const kAliases273[2] = {"Polychloroprene", "Neoprene"};
 const char *const kAliases282[2] = {"Carborundum", "Moisasanite"};
-const char *const kAliases283[1] = {"Quartz"};
 const char *const kAliases284[2] = {"Silica", "Silicon Dioxide"};
 const char *const kAliases286[1] = {"NBWO"};
 const char *const kAliases287[2] = {"Salt", "Rock Salt"};
@@ -584,14 +582,12 @@ const char *const kAliases301[2] = {"stainless steel 316", "SS316"};
 const char *const kAliases302[1] = {"stainless steel 316L"};
 const char *const kAliases310[2] = {"Trans-stilbene", "Stilbene"};
 const char *const kAliases315[2] = {"MS20", "MS20 Tissue Substitute"};
-const char *const kAliases316[2] = {"Adipose Tissue", "Adipose Tissue (ICRP)"};
+const char *const kAliases316[1] = {"Adipose Tissue (ICRP)"};
 const char *const kAliases317[2] = {"Lung Tissue", "Lung (ICRP)"};
-const char *const kAliases318[1] = {"Soft Tissue"};
 const char *const kAliases319[2] = {"Testes Tissue", "Testes (ICRP)"};
 const char *const kAliases323[2] = {"F1063", "Methylbenzene"};
 const char *const kAliases325[1] = {"TBP"};
 const char *const kAliases326[1] = {"Uranium Monocarbide"};
-const char *const kAliases328[1] = {"Uranium Oxide"};
 const char *const kAliases332[2] = {"Yellowcake", "Triuranium Octoxide"};
 const char *const kAliases335[2] = {"Depleted Uranium", "DU"};
 const char *const kAliases336[3] = {"Low Enriched Uranium (LEU)", "Commercial Grade", "Reactor Grade"};
@@ -700,7 +696,7 @@ const MaterialData kMaterialData[425] = {
     {"brick-fire", "Brick, Fire", "PNNL-15870 Rev. 2, No. 49", 2.1, 7, kParts86, 0, nullptr},
     {"brick-kaolin-white", "Brick, Kaolin (white)", "PNNL-15870 Rev. 2, No. 50", 2.1, 7, kParts87, 0, nullptr},
     {"bronze-typical-composition", "Bronze (typical composition)", "PNNL-15870 Rev. 2, No. 51", 8.4, 9, kParts88, 0, nullptr},
-    {"celotex-lignocellulosic-fiberboard", "CELOTEX (Lignocellulosic Fiberboard)", "PNNL-15870 Rev. 2, No. 53", 0.25, 3, kParts89, 2, kAliases89},
+    {"celotex-lignocellulosic-fiberboard", "CELOTEX (Lignocellulosic Fiberboard)", "PNNL-15870 Rev. 2, No. 53", 0.25, 3, kParts89, 1, kAliases89},
     {"cllb-ce-cesium-lithium-lanthanum-bromide-0-3-wt-cerium-doped", "CLLB(Ce) - Cesium Lithium Lanthanum Bromide - 0.3 wt% Cerium doped", "PNNL-15870 Rev. 2, No. 54", 4.2, 5, kParts90, 0, nullptr},
     {"cadmium-nitrate-tetrahydrate", "Cadmium Nitrate Tetrahydrate", "PNNL-15870 Rev. 2, No. 56", 2.45, 4, kParts91, 0, nullptr},
     {"cadmium-tungstate-cwo", "Cadmium Tungstate (CWO)", "PNNL-15870 Rev. 2, No. 58", 7.9, 3, kParts92, 4, kAliases92},
@@ -712,7 +708,7 @@ const MaterialData kMaterialData[425] = {
     {"carbon-tetrachloride", "Carbon Tetrachloride", "PNNL-15870 Rev. 2, No. 66", 1.594, 2, kParts98, 0, nullptr},
     {"carbon-activated", "Carbon, Activated", "PNNL-15870 Rev. 2, No. 67", 0.45, 2, kParts99, 0, nullptr},
     {"carbon-amorphous", "Carbon, Amorphous", "PNNL-15870 Rev. 2, No. 68", 2.0, 2, kParts100, 1, kAliases100},
-    {"carbon-graphite-reactor-grade", "Carbon, Graphite (reactor grade)", "PNNL-15870 Rev. 2, No. 69", 1.7, 2, kParts101, 1, kAliases101},
+    {"carbon-graphite-reactor-grade", "Carbon, Graphite (reactor grade)", "PNNL-15870 Rev. 2, No. 69", 1.7, 2, kParts101, 0, nullptr},
     {"cat-litter-clumping", "Cat litter (clumping)", "PNNL-15870 Rev. 2, No. 70", 1.1, 6, kParts102, 1, kAliases102},
     {"cat-litter-non-clumping", "Cat litter (non-clumping)", "PNNL-15870 Rev. 2, No. 71", 0.8, 9, kParts103, 1, kAliases103},
     {"cellulose", "Cellulose", "PNNL-15870 Rev. 2, No. 72", 1.5, 3, kParts104, 0, nullptr},
@@ -801,7 +797,7 @@ const MaterialData kMaterialData[425] = {
     {"inconel-alloy-600", "Inconel Alloy 600", "PNNL-15870 Rev. 2, No. 168", 8.47, 8, kParts187, 0, nullptr},
     {"inconel-alloy-625", "Inconel Alloy 625", "PNNL-15870 Rev. 2, No. 169", 8.44, 13, kParts188, 0, nullptr},
     {"inconel-alloy-718", "Inconel Alloy 718", "PNNL-15870 Rev. 2, No. 170", 8.19, 15, kParts189, 0, nullptr},
-    {"iron-boride-fe2b", "Iron Boride (Fe2B)", "PNNL-15870 Rev. 2, No. 173", 7.3, 2, kParts190, 2, kAliases190},
+    {"iron-boride-fe2b", "Iron Boride (Fe2B)", "PNNL-15870 Rev. 2, No. 173", 7.3, 2, kParts190, 1, kAliases190},
     {"iron-boride-feb", "Iron Boride (FeB)", "PNNL-15870 Rev. 2, No. 174", 7.15, 2, kParts191, 0, nullptr},
     {"iron-armco-ingot", "Iron, Armco Ingot", "PNNL-15870 Rev. 2, No. 175", 7.866, 6, kParts192, 0, nullptr},
     {"iron-cast-gray", "Iron, Cast (gray)", "PNNL-15870 Rev. 2, No. 176", 7.15, 6, kParts193, 0, nullptr},
@@ -830,7 +826,7 @@ const MaterialData kMaterialData[425] = {
     {"lutetium-oxyorthosilicate-lso", "Lutetium Oxyorthosilicate (LSO)", "PNNL-15870 Rev. 2, No. 205", 7.4, 3, kParts216, 2, kAliases216},
     {"lutetium-yttrium-oxyorthosilicate-lyso", "Lutetium Yttrium OxyorthoSilicate (LYSO)", "PNNL-15870 Rev. 2, No. 206", 7.3, 4, kParts217, 2, kAliases217},
     {"magnesium-oxide", "Magnesium Oxide", "PNNL-15870 Rev. 2, No. 208", 3.58, 2, kParts218, 0, nullptr},
-    {"masonite", "Masonite", "PNNL-15870 Rev. 2, No. 210", 1.3, 3, kParts219, 2, kAliases219},
+    {"masonite", "Masonite", "PNNL-15870 Rev. 2, No. 210", 1.3, 3, kParts219, 1, kAliases219},
     {"melamine", "Melamine", "PNNL-15870 Rev. 2, No. 211", 1.573, 3, kParts220, 3, kAliases220},
     {"melamine-formaldehyde", "Melamine Formaldehyde", "PNNL-15870 Rev. 2, No. 212", 1.35, 3, kParts221, 2, kAliases221},
     {"methane", "Methane", "PNNL-15870 Rev. 2, No. 215", 0.000667151, 2, kParts222, 0, nullptr},
@@ -894,7 +890,7 @@ const MaterialData kMaterialData[425] = {
     {"sepiolite", "Sepiolite", "PNNL-15870 Rev. 2, No. 309", 2.14, 4, kParts280, 0, nullptr},
     {"silciate-yttrium-0-5-atom-cerium", "Silciate Yttrium - 0.5 atom% Cerium", "PNNL-15870 Rev. 2, No. 310", 4.5, 4, kParts281, 0, nullptr},
     {"silicon-carbide-hexagonal", "Silicon Carbide (hexagonal)", "PNNL-15870 Rev. 2, No. 312", 3.21, 2, kParts282, 2, kAliases282},
-    {"silicon-dioxide-alpha-quartz", "Silicon Dioxide (Alpha-quartz)", "PNNL-15870 Rev. 2, No. 313", 2.648, 2, kParts283, 1, kAliases283},
+    {"silicon-dioxide-alpha-quartz", "Silicon Dioxide (Alpha-quartz)", "PNNL-15870 Rev. 2, No. 313", 2.648, 2, kParts283, 0, nullptr},
     {"silicon-dioxide-silica", "Silicon Dioxide (Silica)", "PNNL-15870 Rev. 2, No. 314", 2.32, 2, kParts284, 2, kAliases284},
     {"skin-icrp", "Skin (ICRP)", "PNNL-15870 Rev. 2, No. 316", 1.1, 13, kParts285, 0, nullptr},
     {"sodium-bismuth-tungstate-nbwo", "Sodium Bismuth Tungstate (NBWO)", "PNNL-15870 Rev. 2, No. 318", 7.57, 4, kParts286, 1, kAliases286},
@@ -927,9 +923,9 @@ const MaterialData kMaterialData[425] = {
     {"tlyc", "TLYC", "PNNL-15870 Rev. 2, No. 346", 4.58, 4, kParts313, 0, nullptr},
     {"thorium-dioxide", "Thorium Dioxide", "PNNL-15870 Rev. 2, No. 349", 9.7, 2, kParts314, 0, nullptr},
     {"tissue-equivalent-ms20", "Tissue Equivalent, MS20", "PNNL-15870 Rev. 2, No. 351", 1.0, 6, kParts315, 2, kAliases315},
-    {"tissue-adipose-icrp", "Tissue, Adipose (ICRP)", "PNNL-15870 Rev. 2, No. 354", 0.92, 13, kParts316, 2, kAliases316},
+    {"tissue-adipose-icrp", "Tissue, Adipose (ICRP)", "PNNL-15870 Rev. 2, No. 354", 0.92, 13, kParts316, 1, kAliases316},
     {"tissue-lung-icrp", "Tissue, Lung (ICRP)", "PNNL-15870 Rev. 2, No. 356", 1.05, 13, kParts317, 2, kAliases317},
-    {"tissue-soft-icrp", "Tissue, Soft (ICRP)", "PNNL-15870 Rev. 2, No. 358", 1.0, 13, kParts318, 1, kAliases318},
+    {"tissue-soft-icrp", "Tissue, Soft (ICRP)", "PNNL-15870 Rev. 2, No. 358", 1.0, 13, kParts318, 0, nullptr},
     {"tissue-testes-icrp", "Tissue, Testes (ICRP)", "PNNL-15870 Rev. 2, No. 360", 1.04, 13, kParts319, 2, kAliases319},
     {"titanium-dioxide", "Titanium Dioxide", "PNNL-15870 Rev. 2, No. 363", 4.26, 2, kParts320, 0, nullptr},
     {"titanium-hydride", "Titanium Hydride", "PNNL-15870 Rev. 2, No. 364", 3.75, 2, kParts321, 0, nullptr},
@@ -939,7 +935,7 @@ const MaterialData kMaterialData[425] = {
     {"tributyl-phosphate-tbp", "Tributyl Phosphate (TBP)", "PNNL-15870 Rev. 2, No. 368", 0.978, 4, kParts325, 1, kAliases325},
     {"uranium-carbide", "Uranium Carbide", "PNNL-15870 Rev. 2, No. 370", 13.63, 2, kParts326, 1, kAliases326},
     {"uranium-dicarbide", "Uranium Dicarbide", "PNNL-15870 Rev. 2, No. 371", 11.28, 2, kParts327, 0, nullptr},
-    {"uranium-dioxide", "Uranium Dioxide", "PNNL-15870 Rev. 2, No. 372", 10.96, 2, kParts328, 1, kAliases328},
+    {"uranium-dioxide", "Uranium Dioxide", "PNNL-15870 Rev. 2, No. 372", 10.96, 2, kParts328, 0, nullptr},
     {"uranium-hexafluoride", "Uranium Hexafluoride", "PNNL-15870 Rev. 2, No. 373", 5.09, 2, kParts329, 0, nullptr},
     {"uranium-hydride", "Uranium Hydride", "PNNL-15870 Rev. 2, No. 374", 11.1, 2, kParts330, 0, nullptr},
     {"uranium-nitride", "Uranium Nitride", "PNNL-15870 Rev. 2, No. 375", 14.31, 2, kParts331, 0, nullptr},
@@ -1040,7 +1036,7 @@ const MaterialData kMaterialData[425] = {
 
 const int kMaterialCount = 425;
 
-const MaterialName kMaterialNames[1167] = {
+const MaterialName kMaterialNames[1159] = {
     {"123trinitroxypropane", "1,2,3-trinitroxypropane", 153, 3},
     {"12dichlorobenzene", "1-2-dichlorobenzene", 375, 0},
     {"12dichlorobenzene", "1,2-Dichlorobenzene", 375, 1},
@@ -1065,7 +1061,6 @@ const MaterialName kMaterialNames[1167] = {
     {"adenine", "adenine", 364, 0},
     {"adenine", "Adenine", 364, 1},
     {"adiposetissue", "adipose tissue", 1, 2},
-    {"adiposetissue", "Adipose Tissue", 316, 3},
     {"adiposetissueicrp", "Adipose Tissue (ICRP)", 316, 3},
     {"adiposetissueicru44", "adipose-tissue-icru44", 1, 0},
     {"adiposetissueicru44", "Adipose Tissue (ICRU-44)", 1, 1},
@@ -1248,8 +1243,6 @@ const MaterialName kMaterialNames[1167] = {
     {"cellophane", "Cellophane", 105, 3},
     {"cellulose", "cellulose", 104, 0},
     {"cellulose", "Cellulose", 104, 1},
-    {"cellulose", "Cellulose", 89, 3},
-    {"cellulose", "Cellulose", 219, 3},
     {"celluloseacetate", "cellulose-acetate", 105, 0},
     {"celluloseacetate", "Cellulose Acetate", 105, 1},
     {"celluloseacetatebutyrate", "cellulose-acetate-butyrate", 370, 0},
@@ -1433,7 +1426,6 @@ const MaterialName kMaterialNames[1167] = {
     {"ferricoxide", "Ferric Oxide", 159, 1},
     {"ferroboride", "ferroboride", 382, 0},
     {"ferroboride", "Ferroboride", 382, 1},
-    {"ferroboride", "Ferroboride", 190, 3},
     {"ferroboron", "Ferro Boron", 190, 3},
     {"ferrousoxide", "ferrous-oxide", 383, 0},
     {"ferrousoxide", "Ferrous Oxide", 383, 1},
@@ -1513,7 +1505,6 @@ const MaterialName kMaterialNames[1167] = {
     {"gos", "GOS", 20, 3},
     {"graphite", "graphite", 363, 0},
     {"graphite", "Graphite", 363, 1},
-    {"graphite", "Graphite", 101, 3},
     {"gravel", "Gravel", 265, 3},
     {"gs", "GS", 21, 3},
     {"gso", "GSO", 171, 3},
@@ -1908,7 +1899,6 @@ const MaterialName kMaterialNames[1167] = {
     {"pyridine", "Pyridine", 408, 1},
     {"quartz", "quartz", 262, 0},
     {"quartz", "Quartz", 262, 1},
-    {"quartz", "Quartz", 283, 3},
     {"quartzglass", "quartz-glass", 263, 0},
     {"quartzglass", "Quartz Glass", 263, 1},
     {"radiochromicdyefilmnylonbase", "Radiochromic Dye Film, Nylon Base", 41, 1},
@@ -1992,7 +1982,6 @@ const MaterialName kMaterialNames[1167] = {
     {"sodiumoxide", "sodium-oxide", 291, 0},
     {"sodiumoxide", "Sodium Oxide", 291, 1},
     {"softtissue", "soft tissue", 46, 2},
-    {"softtissue", "Soft Tissue", 318, 3},
     {"soil", "Soil", 142, 3},
     {"soil", "Soil", 143, 3},
     {"ss304", "SS304", 299, 2},
@@ -2148,7 +2137,6 @@ const MaterialName kMaterialNames[1167] = {
     {"uraniumnitride", "Uranium Nitride", 331, 1},
     {"uraniumoxide", "uranium-oxide", 332, 0},
     {"uraniumoxide", "Uranium Oxide", 332, 1},
-    {"uraniumoxide", "Uranium Oxide", 328, 3},
     {"uraniumtetrafluoride", "uranium-tetrafluoride", 333, 0},
     {"uraniumtetrafluoride", "Uranium Tetrafluoride", 333, 1},
     {"uraniumtrioxide", "uranium-trioxide", 334, 0},
@@ -2210,4 +2198,4 @@ const MaterialName kMaterialNames[1167] = {
     {"znsagphosphorpowderej600forneutrondetectors", "zns-ag-phosphor-powder-ej-600-for-neutron-detectors", 362, 0},
 };
 
-const int kMaterialNameCount = 1167;
+const int kMaterialNameCount = 1159;

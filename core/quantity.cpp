@@ -317,7 +317,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
                 break;
             }
             const double before = mu_x - lv[n - 1].mu_x;  // the layers but the last
-            const double needed = std::log(1 / *conditions_.transmission) - before;
+            const double needed = -std::log(*conditions_.transmission) - before;
             if (!(needed > 0))
                 throw Error("the layers before the last let less than " + NumberText(*conditions_.transmission) +
                             " through at " + NumberText(energy) + " keV (" + NumberText(before) + " mean free paths)");
@@ -394,6 +394,11 @@ double Evaluator::BroadDepth(double energy, EdgeSide side, double before) const
     };
     const double limit = deeper ? kDeepestBuildupDepth : kMaxBuildupDepth;
     const std::string t = NumberText(*conditions_.transmission);
+    if (before > limit)
+        throw Error("the layers before the last are " + MeanFreePaths(before) + " deep at " + NumberText(energy) +
+                        " keV, beyond the " + MeanFreePaths(limit) +
+                        (deeper ? " to which the buildup factors' fit is carried" : " of the buildup factors' data"),
+                    deeper ? ErrorKind::kBeyondData : ErrorKind::kDepthOutOfRange);
     if (before <= limit && excess(limit) > 0)
         throw Error("a broad-beam transmission of " + t + " at " + NumberText(energy) + " keV needs more than " +
                         MeanFreePaths(limit),

@@ -1,11 +1,13 @@
 #include <att/source.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <att/error.h>
 #include <att/library.h>
 #include <att/number.h>
 #include <att/quantity.h>
+#include <att/units.h>
 
 namespace att {
 
@@ -19,10 +21,12 @@ std::vector<SpectrumLine> Checked(std::vector<SpectrumLine> lines)
     for (const SpectrumLine &line : lines) {
         if (!(line.energy > 0) || !std::isfinite(line.energy))
             throw Error("bad energy " + NumberText(line.energy) + " keV in the source: a photon energy is a positive number");
-        if (!(line.weight > 0) || !std::isfinite(line.weight))
+        if (!(line.weight >= 0) || !std::isfinite(line.weight))
             throw Error("bad intensity " + NumberText(line.weight) + " at " + NumberText(line.energy) +
-                        " keV in the source: photons per second (or per decay) is a positive number");
+                        " keV in the source: photons per second (or per decay) is a number of zero or more");
     }
+    if (std::none_of(lines.begin(), lines.end(), [](const SpectrumLine &line) { return line.weight > 0; }))
+        throw Error("empty source: every intensity is zero");
     return lines;
 }
 
@@ -32,11 +36,15 @@ PointSource::PointSource(std::vector<SpectrumLine> lines) : spectrum_(Checked(st
 
 PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, double activity)
 {
-    if (!(activity > 0) || !std::isfinite(activity))
-        throw Error("bad activity " + NumberText(activity) + " Bq: an activity is a positive number");
+    if (const char *fault = ActivityFault(activity))
+        throw Error("bad activity " + NumberText(activity) + " Bq: " + fault);
     std::vector<SpectrumLine> lines = Checked(yields);
-    for (SpectrumLine &line : lines)
+    for (SpectrumLine &line : lines) {
         line.weight *= activity;
+        if (!std::isfinite(line.weight))
+            throw Error("the photons per second of the line at " + NumberText(line.energy) + " keV (activity " +
+                        NumberText(activity) + " Bq) are beyond the range of numbers");
+    }
     return PointSource(std::move(lines));
 }
 
@@ -69,7 +77,7 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
         LineRate rate;
         rate.energy = line.energy;
         rate.emitted = line.weight;
-        rate.unshielded = line.weight * air.Value(line.energy) * per_fluence;
+        rate.unshielded = line.weight * (air.Value(line.energy) * per_fluence);
         rate.narrow = rate.unshielded;
         rate.buildup = 1;
         rate.broad = rate.unshielded;
@@ -95,6 +103,12 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     }
     if (shield)
         rates.warnings = shield->TakeWarnings();
+    // A rate beyond the doubles (photons or a distance beyond reason) is said, never printed.
+    const double totals[] = {rates.unshielded, rates.narrow, rates.broad.value_or(0)};
+    for (double total : totals)
+        if (!std::isfinite(total))
+            throw Error("the air-kerma rate at " + NumberText(distance) +
+                        " cm is beyond the range of numbers: the source is too intense or too near");
     return rates;
 }
 

@@ -39,18 +39,26 @@ Spectrum::Spectrum(std::vector<SpectrumLine> lines) : lines_(std::move(lines))
     for (const SpectrumLine &line : lines_) {
         if (!(line.energy > 0) || !std::isfinite(line.energy))
             throw Error("bad energy " + NumberText(line.energy) + " keV in the spectrum: a photon energy is a positive number");
-        if (!(line.weight > 0) || !std::isfinite(line.weight))
+        if (!(line.weight >= 0) || !std::isfinite(line.weight))
             throw Error("bad weight " + NumberText(line.weight) + " at " + NumberText(line.energy) +
-                        " keV in the spectrum: a weight is a positive number");
+                        " keV in the spectrum: a weight is a number of zero or more");
+        largest_ = std::max(largest_, line.weight);
     }
+    if (largest_ == 0)
+        throw Error("empty spectrum: every weight is zero");
+}
+
+double Spectrum::Share(std::size_t i) const
+{
+    return lines_[i].weight / largest_;
 }
 
 double Spectrum::MeanEnergy() const
 {
     double weight = 0, energy = 0;
-    for (const SpectrumLine &line : lines_) {
-        weight += line.weight;
-        energy += line.weight * line.energy;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        weight += Share(i);
+        energy += Share(i) * lines_[i].energy;
     }
     return energy / weight;
 }
@@ -76,7 +84,7 @@ std::vector<double> Spectrum::AirKerma(const Lookup &lookup) const
     std::vector<double> kerma;
     for (const SpectrumLine &line : lines_) {
         try {
-            kerma.push_back(line.weight * line.energy * Air().MuEnRho(line.energy, lookup));
+            kerma.push_back(line.weight / largest_ * line.energy * Air().MuEnRho(line.energy, lookup));
         } catch (const Error &error) {
             throw Error("air kerma needs mu_en/rho of air at " + NumberText(line.energy) + " keV: " + error.what(),
                         error.kind());
@@ -90,11 +98,10 @@ double Spectrum::Transmission(const std::vector<Layer> &layers, By by, const Loo
     const std::vector<double> out = Transmitted(layers, lookup);
     std::vector<double> before(lines_.size()), after(lines_.size());
     const std::vector<double> kerma = by == By::kAirKerma ? AirKerma(lookup) : std::vector<double>();
+    // Counted in shares of the largest weight, so that no sum can overflow.
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const double fraction = out[i] / lines_[i].weight;
-        before[i] = by == By::kFluence ? lines_[i].weight
-                    : by == By::kEnergy ? lines_[i].weight * lines_[i].energy
-                                        : kerma[i];
+        const double fraction = lines_[i].weight > 0 ? out[i] / lines_[i].weight : 0;
+        before[i] = by == By::kFluence ? Share(i) : by == By::kEnergy ? Share(i) * lines_[i].energy : kerma[i];
         after[i] = before[i] * fraction;
     }
     return Sum(after) / Sum(before);
@@ -111,6 +118,8 @@ double Spectrum::HalfValueLayer(const Material &material, int which, const Looku
     std::vector<double> attenuation(lines_.size());
     double least = HUGE_VAL, most = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (kerma[i] == 0)
+            continue;  // a line without weight bounds nothing
         attenuation[i] = mu.Value(lines_[i].energy, lookup.side);
         least = std::min(least, attenuation[i]);
         most = std::max(most, attenuation[i]);
@@ -147,14 +156,15 @@ Spectrum Spectrum::WithWeights(const std::vector<double> &weights) const
 }
 
 SpectrumReader::SpectrumReader(std::string source, EnergyUnit unit, LineFormat format)
-    : source_(std::move(source)), unit_(unit), format_(format)
+    : source_(FileName(source)), unit_(unit), format_(format)
 {
 }
 
 void SpectrumReader::AddLine(std::string_view line)
 {
-    ++lines_;
-    const std::vector<Word> words = Words(line, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    // Blanks of any kind separate words; a byte-order mark before the first line is none.
+    const std::string text = WithAsciiBlanks(++lines_ == 1 ? WithoutByteOrderMark(line) : line);
+    const std::vector<Word> words = Words(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
     if (words.empty() || words[0].text[0] == '#')
         return;
     const std::string where = source_ + ":" + std::to_string(lines_) + ": ";
@@ -172,9 +182,9 @@ void SpectrumReader::AddLine(std::string_view line)
         throw Error(where + "bad " + format_.weight + " " + Quoted(words[1].text) + ": a number");
     if (!(energy > 0) || !std::isfinite(energy))
         throw Error(where + "bad energy " + Quoted(words[0].text) + ": a photon energy is a positive number");
-    if (!(weight > 0) || !std::isfinite(weight))
+    if (!(weight >= 0) || !std::isfinite(weight))
         throw Error(where + "bad " + format_.weight + " " + Quoted(words[1].text) + ": a" +
-                    (format_.weight[0] == 'i' ? "n " : " ") + format_.weight + " is a positive number");
+                    (format_.weight[0] == 'i' ? "n " : " ") + format_.weight + " is a number of zero or more");
     spectrum_.push_back({energy, weight});
 }
 
@@ -192,7 +202,7 @@ std::vector<SpectrumLine> SpectrumReader::Lines() const
 std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format)
 {
     SpectrumReader reader(path, unit, format);
-    ReadTextFile(path, [&reader](std::string_view line, int) {
+    ReadTextFile(path, [&reader](std::string_view line, std::int64_t) {
         reader.AddLine(line);
         return true;
     });

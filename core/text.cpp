@@ -46,6 +46,72 @@ std::size_t CharacterLength(std::string_view text, std::size_t i)
     return length;
 }
 
+namespace {
+
+// The code point of one well-formed UTF-8 character.
+unsigned CodePoint(std::string_view c)
+{
+    const unsigned char lead = c[0];
+    if (c.size() == 1)
+        return lead;
+    unsigned code = lead & (0x7F >> c.size());
+    for (std::size_t k = 1; k < c.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(c[k]) & 0x3F);
+    return code;
+}
+
+bool Invisible(unsigned code)
+{
+    return (code >= 0x80 && code <= 0xA0) || code == 0xAD || code == 0x34F || code == 0x61C ||
+           code == 0x115F || code == 0x1160 || code == 0x1680 || code == 0x17B4 || code == 0x17B5 ||
+           (code >= 0x180B && code <= 0x180E) || (code >= 0x2000 && code <= 0x200F) ||
+           (code >= 0x2028 && code <= 0x202F) || (code >= 0x205F && code <= 0x206F) || code == 0x3000 ||
+           code == 0x3164 || (code >= 0xFE00 && code <= 0xFE0F) || code == 0xFEFF || code == 0xFFA0 ||
+           (code >= 0xFFF9 && code <= 0xFFFB) || (code >= 0xE0000 && code <= 0xE0FFF);
+}
+
+}  // namespace
+
+std::size_t InvisibleLength(std::string_view text, std::size_t i)
+{
+    const std::size_t length = CharacterLength(text, i);
+    if (length == 1)
+        return 0;
+    return Invisible(CodePoint(text.substr(i, length))) ? length : 0;
+}
+
+std::string WithAsciiBlanks(std::string_view text)
+{
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size();) {
+        const std::size_t length = InvisibleLength(out, i);
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        out.replace(i, length, length, ' ');
+        i += length;
+    }
+    return out;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}
+
+std::string FileName(std::string_view path)
+{
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = path[i];
+        const std::size_t length = CharacterLength(path, i);
+        if ((length == 1 && (c < 0x20 || c >= 0x7F)) || InvisibleLength(path, i) > 0)
+            return Quoted(path);
+        i += length - 1;
+    }
+    return std::string(path);
+}
+
 std::string Quoted(std::string_view text)
 {
     // Enough of a text to see what it is; more would only bury the message.
@@ -59,7 +125,13 @@ std::string Quoted(std::string_view text)
         const unsigned char c = text[i];
         // A well-formed multi-byte UTF-8 character passes whole.
         const std::size_t length = CharacterLength(text, i);
-        if (length > 1) {
+        if (InvisibleLength(text, i) > 0) {
+            // A character that shows as nothing or as a plain blank is named by its code.
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", CodePoint(text.substr(i, length)));
+            quoted += escaped;
+            i += length - 1;
+        } else if (length > 1) {
             quoted.append(text.substr(i, length));
             i += length - 1;
         } else if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
@@ -110,7 +182,8 @@ std::vector<Word> Words(std::string_view text, bool (*separator)(char))
 
 namespace att {
 
-void ReadTextFile(const std::string &path, const std::function<bool(std::string_view line, int number)> &take)
+void ReadTextFile(const std::string &path,
+                  const std::function<bool(std::string_view line, std::int64_t number)> &take)
 {
     if (path.find('\0') != std::string::npos)
         throw Error("cannot open " + Quoted(path) + ": a path holds no NUL character");
@@ -123,15 +196,15 @@ void ReadTextFile(const std::string &path, const std::function<bool(std::string_
     constexpr std::size_t kLongest = std::size_t(1) << 20;
     std::string line;
     errno = 0;
-    for (int number = 1;; ++number) {
+    for (std::int64_t number = 1;; ++number) {
         line.clear();
         int c;
         while ((c = std::getc(file.get())) != EOF && c != '\n') {
             if (line.size() == kLongest)
-                throw Error(path + ":" + std::to_string(number) + ": a line longer than 1 MiB");
+                throw Error(FileName(path) + ":" + std::to_string(number) + ": a line longer than 1 MiB");
             line.push_back(static_cast<char>(c));
         }
-        if ((c == EOF && line.empty()) || !take(line, number))
+        if ((c == EOF && line.empty()) || !take(number == 1 ? WithoutByteOrderMark(line) : line, number))
             break;
     }
     if (std::ferror(file.get()))

@@ -4,6 +4,7 @@
 #define ATT_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,10 +47,28 @@ struct Word {
 };
 std::vector<Word> Words(std::string_view text, bool (*separator)(char));
 
-// Gives each line of a text file, without its line end, and its number from 1, to take(), until
-// that returns false or the file ends. Throws Error if the file cannot be opened or read (naming
-// it), and for a line longer than 1 MiB, before more of it is held.
-void ReadTextFile(const std::string &path, const std::function<bool(std::string_view line, int number)> &take);
+// Gives each line of a text file, without its line end (and the first without a byte-order
+// mark), and its number from 1, to take(), until that returns false or the file ends. Throws Error
+// if the file cannot be opened or read (naming it), and for a line longer than 1 MiB, before more
+// of it is held.
+void ReadTextFile(const std::string &path,
+                  const std::function<bool(std::string_view line, std::int64_t number)> &take);
+
+// A file's name as messages put it before a line number: as it is where every character shows,
+// quoted and escaped as Quoted does otherwise ("a\nb\xFF").
+std::string FileName(std::string_view path);
+
+// The length in bytes of a character at text[i] that shows as nothing or as a blank: a no-break
+// or other Unicode space, a line or paragraph separator, a zero-width or other format character,
+// a byte-order mark; 0 for any other character (ASCII blanks included).
+std::size_t InvisibleLength(std::string_view text, std::size_t i);
+
+// The text with each such character replaced by as many ASCII spaces as it has bytes (so that
+// byte offsets stay those of the text as typed), and a leading byte-order mark likewise.
+std::string WithAsciiBlanks(std::string_view text);
+
+// The text without a leading UTF-8 byte-order mark.
+std::string_view WithoutByteOrderMark(std::string_view text);
 
 inline bool IsBlank(char c)
 {

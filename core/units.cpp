@@ -158,6 +158,23 @@ double ParseThickness(std::string_view text)
     return cm;
 }
 
+bool IsLengthUnit(std::string_view text)
+{
+    for (const Unit &unit : kLengthUnits)
+        if (text == unit.name)
+            return true;
+    return false;
+}
+
+const char *ActivityFault(double becquerels)
+{
+    if (!(becquerels > 0) || !std::isfinite(becquerels))
+        return "an activity is a positive number";
+    if (becquerels < std::numeric_limits<double>::min())
+        return "too small to compute with";
+    return nullptr;
+}
+
 const char *DensityFault(double density)
 {
     if (!(density > 0) || !std::isfinite(density))
@@ -173,8 +190,8 @@ double ParseActivity(std::string_view text)
     const bool curies = text.size() >= 2 && text.substr(text.size() - 2) == "Ci";
     const double value = ParseWithUnit(text, kActivityUnits, kActivityUnits[0], "activity", units, true) *
                          (curies ? kBecquerelsPerCurie : 1);
-    if (!(value > 0) || !std::isfinite(value) || value < std::numeric_limits<double>::min())
-        throw Error("bad activity " + Quoted(text) + ": an activity is a positive number");
+    if (const char *fault = ActivityFault(value))
+        throw Error("bad activity " + Quoted(text) + ": " + fault);
     return value;
 }
 

@@ -383,7 +383,7 @@ bool SkipLine(Input *in)
     }
 }
 
-bool ReadWord(Input *in, std::size_t limit, char **word, std::size_t *length, int *newlines,
+bool ReadWord(Input *in, std::size_t limit, char **word, std::size_t *length, std::int64_t *newlines,
               bool *too_long)
 {
     for (;;) {

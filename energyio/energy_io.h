@@ -6,6 +6,7 @@
 #define ATT_ENERGY_IO_H
 
 #include <cstddef>
+#include <cstdint>
 
 // A file read in blocks. Lines of any length, and numbers of any length, are held whole; an item
 // that is not a number is seen to be none from its first characters.
@@ -50,7 +51,7 @@ bool SkipLine(Input *in);
 // to white space, not terminated), valid until the next read. A word longer than `limit` bytes
 // gives its first `limit` bytes and sets *too_long, the rest unread. Returns false at the end of
 // the input.
-bool ReadWord(Input *in, std::size_t limit, char **word, std::size_t *length, int *newlines,
+bool ReadWord(Input *in, std::size_t limit, char **word, std::size_t *length, std::int64_t *newlines,
               bool *too_long);
 
 // Writes "energy\tmu\n" with six decimals each to standard output: at once when that is a

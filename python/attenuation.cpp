@@ -65,17 +65,33 @@ bool IsNumpyScalar(const py::handle &x)
            x.attr("ndim").cast<int>() == 0;
 }
 
-// A Python or NumPy number as a double; an integer beyond the doubles is a ValueError.
-double AsDouble(const py::handle &x, const char *what)
+// A Python or NumPy number as a double: an integer beyond the doubles is a ValueError, anything
+// else that is no number a TypeError. A text is read by `parse` where the quantity has units
+// ("2mm", "37GBq"), and is a TypeError where it has none.
+double AsDouble(const py::handle &x, const char *what, double (*parse)(std::string_view) = nullptr)
 {
+    if (py::isinstance<py::str>(x)) {
+        if (parse == nullptr)
+            throw py::type_error(std::string("bad ") + what + " " + att::Quoted(std::string(py::repr(x))) +
+                                 ": a number, not a text");
+        return Core([&] { return parse(x.cast<std::string>()); });
+    }
     const double value = PyFloat_AsDouble(x.ptr());
     if (value == -1.0 && PyErr_Occurred()) {
+        const bool overflow = PyErr_ExceptionMatches(PyExc_OverflowError);
         PyErr_Clear();
-        std::string text = py::repr(x);
-        throw py::value_error(std::string("bad ") + what + " " + att::Quoted(text) +
-                              ": beyond the range of numbers");
+        const std::string text = att::Quoted(std::string(py::repr(x)));
+        if (overflow)
+            throw py::value_error(std::string("bad ") + what + " " + text + ": beyond the range of numbers");
+        throw py::type_error(std::string("bad ") + what + " " + text + ": a number, not " +
+                             std::string(py::str(py::type::of(x).attr("__name__"))));
     }
     return value;
+}
+
+double ParseKeV(std::string_view text)
+{
+    return att::ParseEnergy(text, att::EnergyUnit::kKeV);
 }
 
 Numbers ToNumbers(const py::object &x, const char *what, const char *whats, const char *unit)
@@ -506,7 +522,7 @@ PYBIND11_MODULE(attenuation, module)
                                                    : MakeMaterial(pair[0].cast<std::string>(), std::nullopt);
                       std::optional<double> thickness;
                       if (!pair[1].is_none())
-                          thickness = AsDouble(pair[1], "thickness");
+                          thickness = AsDouble(pair[1], "thickness", att::ParseThickness);
                       if (!material.density())
                           throw py::value_error("no density known for " + att::Quoted(material.name()) +
                                                 " in a layer; give it as Material(text, density=RHO)");
@@ -643,7 +659,7 @@ PYBIND11_MODULE(attenuation, module)
         const att::Material &material = target.cast<const att::Material &>();
         if (!material.density())
             throw py::value_error("no density known for " + att::Quoted(material.name()) + "; give it as density=RHO");
-        return std::vector<att::Layer>{{material, AsDouble(thickness, "thickness")}};
+        return std::vector<att::Layer>{{material, AsDouble(thickness, "thickness", att::ParseThickness)}};
     };
     spectrum.def(
         "transmitted",
@@ -705,9 +721,7 @@ PYBIND11_MODULE(attenuation, module)
     const auto activity_of = [](const py::object &activity) -> std::optional<double> {
         if (activity.is_none())
             return std::nullopt;
-        if (py::isinstance<py::str>(activity))
-            return Core([&] { return att::ParseActivity(activity.cast<std::string>()); });
-        return AsDouble(activity, "activity");
+        return AsDouble(activity, "activity", att::ParseActivity);
     };
     const auto make_source = [](std::vector<att::SpectrumLine> lines, std::optional<double> activity) {
         return Core([&] {
@@ -720,7 +734,7 @@ PYBIND11_MODULE(attenuation, module)
                        const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
                        if (pair.size() != 2)
                            throw py::value_error("a line is an (energy_keV, photons_per_second) pair");
-                       list.push_back({AsDouble(pair[0], "energy"), AsDouble(pair[1], "intensity")});
+                       list.push_back({AsDouble(pair[0], "energy", ParseKeV), AsDouble(pair[1], "intensity")});
                    }
                    return make_source(std::move(list), activity_of(activity));
                }),

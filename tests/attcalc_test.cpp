@@ -196,7 +196,14 @@ const std::vector<Case> kCases = {
      "# energy_fluence_transmission 0.913919\n# air_kerma_transmission 0.832855\n# mean_energy_in 63.3333 keV\n"
      "# mean_energy_out 65.9869 keV\n", "", 0},
     {{"--spectrum", "-", "Al"}, "30 1\n80 x\n", "", "standard input:2: bad weight \"x\": a number\n", 1},
-    {{"--spectrum", "-", "Al"}, "30 1\n80 0\n", "", "standard input:2: bad weight \"0\": a weight is a positive number\n", 1},
+    // A weight of zero is a weight (generators print them at the ends); all zero is no spectrum.
+    {{"--spectrum", "-", "Al"}, "30 1\n80 0\n",
+     "# energy_keV\tweight_in\tweight_out\n30\t1\t1\n80\t0\t0\n# fluence_transmission 1\n"
+     "# energy_fluence_transmission 1\n# air_kerma_transmission 1\n# mean_energy_in 30 keV\n"
+     "# mean_energy_out 30 keV\n# hvl1 0.227654 cm\n# hvl2 0.227654 cm\n# homogeneity_coefficient 1\n",
+     "", 0},
+    {{"--spectrum", "-", "Al"}, "30 0\n80 -1\n", "", "standard input:2: bad weight \"-1\": a weight is a number of zero or more\n", 1},
+    {{"--spectrum", "-", "Al"}, "30 0\n80 0\n", "", "empty spectrum: every weight is zero\n", 1},
     {{"--spectrum", "-", "Al"}, "# nothing\n", "", "standard input: empty spectrum: no line \"ENERGY WEIGHT\"\n", 1},
     {{"--spectrum", "-", "Al"}, "30MeV 1\n", "",
      "air kerma needs mu_en/rho of air at 30000 keV: mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV\n", 1},
@@ -347,8 +354,9 @@ const std::vector<Case> kCases = {
      "air_kerma_rate_narrow,1.02226e-07,uGy/h\nair_kerma_rate_broad,,uGy/h\n",
      "warning: no buildup factor at 10 keV: the data of lead run from 30 keV to 15 MeV; the broad-beam fields are left "
      "empty there\n", 0},
-    {{"--source", "-", "--distance", "1m"}, "662 0\n", "",
-     "standard input:1: bad intensity \"0\": an intensity is a positive number\n", 1},
+    {{"--source", "-", "--distance", "1m"}, "662 0\n", "", "empty source: every intensity is zero\n", 1},
+    {{"--source", "-", "--distance", "1m"}, "662 -1\n", "",
+     "standard input:1: bad intensity \"-1\": an intensity is a number of zero or more\n", 1},
     {{"--source", "-", "--distance", "1m"}, "662\n", "",
      "standard input:1: a line of a source is an energy and its intensity, such as \"661.657keV 0.851\"; this has 1 "
      "words\n", 1},
@@ -371,6 +379,56 @@ const std::vector<Case> kCases = {
          kSeeHelp, 2, "662 1\n"},
     {{"--distance", "1m", "water", "662"}, "", "",
      "--distance is of a point source: give it with --source FILE" + kSeeHelp, 2},
+
+    // Hostile input of spectra, sources, layers and names. Weights at the top of the doubles give
+    // what weights of 1 give, not nan:
+    {{"--spectrum", "-", "Al"}, "30 1e308\n60 1e308\n",
+     "# energy_keV\tweight_in\tweight_out\n30\t1e+308\t1e+308\n60\t1e+308\t1e+308\n# fluence_transmission 1\n"
+     "# energy_fluence_transmission 1\n# air_kerma_transmission 1\n# mean_energy_in 45 keV\n"
+     "# mean_energy_out 45 keV\n# hvl1 0.313488 cm\n# hvl2 0.39384 cm\n# homogeneity_coefficient 0.795977\n",
+     "", 0},
+    {{"--spectrum", "-", "Al"}, "30 1\n60 1\n",
+     "# energy_keV\tweight_in\tweight_out\n30\t1\t1\n60\t1\t1\n# fluence_transmission 1\n"
+     "# energy_fluence_transmission 1\n# air_kerma_transmission 1\n# mean_energy_in 45 keV\n"
+     "# mean_energy_out 45 keV\n# hvl1 0.313488 cm\n# hvl2 0.39384 cm\n# homogeneity_coefficient 0.795977\n",
+     "", 0},
+    // a shield that stops the whole spectrum: transmissions of 0, and nothing behind to describe
+    {{"--spectrum", "-", "-L", "1m Pb", "Al"}, "30 1\n80 1\n",
+     "# energy_keV\tweight_in\tweight_out\n30\t1\t0\n80\t1\t0\n# fluence_transmission 0\n"
+     "# energy_fluence_transmission 0\n# air_kerma_transmission 0\n# mean_energy_in 55 keV\n"
+     "# mean_energy_out: none\n# hvl1: none\n# hvl2: none\n# homogeneity_coefficient: none\n",
+     "warning: the layers let nothing of the spectrum through (less than the smallest number), so it has no mean "
+     "energy and no half-value layers behind them\n", 0},
+    {{"--source", "-", "--distance", "1e-200cm"}, "662 1\n", "",
+     "the air-kerma rate at 1e-200 cm is beyond the range of numbers: the source is too intense or too near\n", 1},
+    {{"--source", "-", "--distance", "1m", "--activity", "1e-320Bq"}, "662 1\n", "",
+     "bad activity \"1e-320Bq\": too small to compute with (option --activity)" + kSeeHelp, 2},
+    // a byte-order mark before the first line, Unicode blanks between words and after a name
+    {{"--spectrum", "-", "-L", "1mm Al", "--no-header"}, "\xEF\xBB\xBF" "30\xC2\xA0" "1\n",
+     "30\t1\t0.737511\n# fluence_transmission 0.737511\n# energy_fluence_transmission 0.737511\n"
+     "# air_kerma_transmission 0.737511\n# mean_energy_in 30 keV\n# mean_energy_out 30 keV\n", "", 0},
+    {{"-f", "-", "-o", "mu"}, "\xEF\xBB\xBF" "2.0\n3 H:2 O:1\nend\n100\n", "# mu_1/cm\n0.341368\n", "", 0},
+    {{"-o", "mu_rho", "--no-header", "water\xC2\xA0", "662"}, "", "0.0857493\n", "", 0},
+    {{"-o", "mu_rho", "--no-header", "water\xE2\x80\x8B", "662"}, "", "0.0857493\n", "", 0},
+    {{"-o", "mu_rho", "water", "662\xE2\x80\x8B"}, "", "",
+     "\"662\\u200B\": bad energy \"662\\u200B\": a number, optionally with eV, keV, MeV or GeV\n", 1},
+    // dopants in brackets are refused as in parentheses; names with a colon are names
+    {{"--info", "NaI[Tl]"}, "", "",
+     "bad formula \"NaI[Tl]\": a group without a count is one Tl atom per formula unit; for a doping level, give a "
+     "mixture by mass such as \"0.998 NaI + 0.002 Tl\" at column 4\n", 1},
+    {{"--info", "(Tl)NaI"}, "", "",
+     "bad formula \"(Tl)NaI\": a group without a count is one Tl atom per formula unit; for a doping level, give a "
+     "mixture by mass such as \"0.998 NaI + 0.002 Tl\" at column 1\n", 1},
+    {{"-o", "mu_rho", "--no-header", "LaBr3:Ce", "662"}, "", "0.0741323\n", "", 0},
+    // a thickness with its unit apart, and a negative one
+    {{"-L", "1 cm Pb", "-o", "transmission", "--no-header", "662"}, "", "0.286535\n", "", 0},
+    {{"-L", "-1cm Pb", "662"}, "", "",
+     "-L: bad layer \"-1cm Pb\": bad thickness \"-1cm\": a thickness is a number of zero or more\n", 1},
+    // a transmission below the normal doubles, and layers before the last beyond the buildup data
+    {{"-t", "1e-320", "-o", "thickness", "--no-header", "Pb", "662"}, "", "589.512\n", "", 0},
+    {{"-b", "exposure", "-L", "60cm Pb", "-L", "water", "-t", "1e-30", "-o", "thickness", "1MeV"}, "", "# thickness_cm\n",
+     "\"1MeV\": the layers before the last are 46.33 mean free paths deep at 1000 keV, beyond the 40 mean free paths "
+     "of the buildup factors' data; --extrapolate goes beyond\n", 1},
 };
 
 TEST(Attcalc, Cases)

@@ -191,8 +191,8 @@ TEST(Mistakes, LayersSpectraAndQuantities)
         {[] { att::ParseLayer("2mm Pb@0"); }, "bad layer \"2mm Pb@0\": bad density \"0\": a density is a positive number"},
         {[] { att::ParseLayer("2mm Xx"); }, "bad formula \"Xx\": unknown element \"Xx\" at column 1"},
         {[] { att::Spectrum({}); }, "empty spectrum: it needs at least one energy and its weight"},
-        {[] { att::Spectrum({{30, 0}}); }, "bad weight 0 at 30 keV in the spectrum: a weight is a positive number"},
-        {[] { att::Spectrum({{30, -1}}); }, "bad weight -1 at 30 keV in the spectrum: a weight is a positive number"},
+        {[] { att::Spectrum({{30, 0}, {60, 0}}); }, "empty spectrum: every weight is zero"},
+        {[] { att::Spectrum({{30, -1}}); }, "bad weight -1 at 30 keV in the spectrum: a weight is a number of zero or more"},
         {[] { att::Spectrum({{30, 1}}).Transmission({}, att::Spectrum::By::kFluence, {}); }, ""},
         {[] { att::Spectrum({{3e4, 1}}).HalfValueLayer(att::Resolve("Al"), 1); },
          "air kerma needs mu_en/rho of air at 30000 keV: mu_en/rho is tabulated up to 20 MeV only: none at 30000 keV"},
@@ -208,7 +208,7 @@ TEST(Mistakes, LayersSpectraAndQuantities)
              att::SpectrumReader r("s.txt");
              r.AddLine("30keV -5");
          },
-         "s.txt:1: bad weight \"-5\": a weight is a positive number"},
+         "s.txt:1: bad weight \"-5\": a weight is a number of zero or more"},
         {[] {
              att::SpectrumReader r("s.txt");
              r.AddLine("thirty 5");

@@ -160,6 +160,29 @@ TEST(Library, NamesUsersType)
     }
 }
 
+// Every key, name and alias an entry lists resolves to that entry, or is refused as naming
+// several entries, this one among them.
+TEST(Library, EveryListedNameResolvesToItsEntry)
+{
+    int texts = 0;
+    for (const att::LibraryEntry &entry : att::Library()) {
+        std::vector<std::string> listed = {std::string(entry.key), std::string(entry.name)};
+        for (int i = 0; i < entry.aliases(); ++i)
+            listed.emplace_back(entry.alias(i));
+        for (const std::string &text : listed) {
+            ++texts;
+            try {
+                EXPECT_EQ(att::Resolve(text).name(), entry.key) << text;
+            } catch (const att::Error &error) {
+                const std::string message = error.what();
+                EXPECT_EQ(message.rfind("ambiguous material", 0), 0u) << text << ": " << message;
+                EXPECT_NE(message.find(entry.key), std::string::npos) << text << ": " << message;
+            }
+        }
+    }
+    EXPECT_GT(texts, 1100);
+}
+
 TEST(Library, LookupAndItsTraps)
 {
     // A formula is read as written, case and all; what it would be in another case is a warning.
@@ -191,6 +214,10 @@ TEST(Library, LookupAndItsTraps)
         const char *text;
         const char *message;
     } kMistakes[] = {
+        {"ZnS[Ag]", "bad formula \"ZnS[Ag]\": a group without a count is one Ag atom per formula unit; for a "
+                    "doping level, give a mixture by mass such as \"0.998 ZnS + 0.002 Ag\" at column 4"},
+        {"CsI[Tl]", "bad formula \"CsI[Tl]\": a group without a count is one Tl atom per formula unit; for a "
+                    "doping level, give a mixture by mass such as \"0.998 CsI + 0.002 Tl\" at column 4"},
         {"Gd2O2S(Tb)", "bad formula \"Gd2O2S(Tb)\": a group without a count is one Tb atom per formula unit; for a "
                        "doping level, give a mixture by mass such as \"0.998 Gd2O2S + 0.002 Tb\" at column 7"},
         {"soil", "ambiguous material \"soil\": it names earth-typical-western-u-s or earth-u-s-average"},

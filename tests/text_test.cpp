@@ -6,7 +6,9 @@
 #include <string>
 
 #include <att/error.h>
+#include <att/composition.h>
 #include <att/material.h>
+#include <att/spectrum.h>
 
 namespace {
 
@@ -26,6 +28,11 @@ TEST(Quoted, EscapesWhatIsNotWellFormedText)
         {"\xFF", "\"\\xFF\""},
         {"\xE2\x82", "\"\\xE2\\x82\""},                                 // cut short
         {std::string("a\0b", 3), "\"a\\x00b\""},
+        // characters that show as nothing or as a plain blank are named by their code
+        {"water\xC2\xA0", "\"water\\u00A0\""},                           // no-break space
+        {"a\xE2\x80\x8B" "b", "\"a\\u200Bb\""},                          // zero-width space
+        {"\xE2\x80\xA8", "\"\\u2028\""},                                // line separator
+        {"\xEF\xBB\xBF" "30", "\"\\uFEFF30\""},                         // byte-order mark
     };
     for (const auto &c : kCases)
         EXPECT_EQ(att::Quoted(c.text), c.quoted);
@@ -36,6 +43,23 @@ TEST(Quoted, EscapesWhatIsNotWellFormedText)
     } catch (const att::Error &error) {
         EXPECT_STREQ(error.what(), "bad formula \"\\xED\\xA0\\x80\": stray character \"\\xED\" at column 1");
     }
+}
+
+// A file's name before a line number is as typed where it shows, quoted where it would not.
+TEST(Quoted, FileNamesInLineMessages)
+{
+    const auto message = [](const std::string &name) {
+        try {
+            att::SpectrumReader reader(name);
+            reader.AddLine("x y");
+        } catch (const att::Error &error) {
+            return std::string(error.what());
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(message("tube.txt"), "tube.txt:1: bad energy \"x\": a number, optionally with eV, keV, MeV or GeV");
+    EXPECT_EQ(message("a\nb\xFF"), "\"a\\x0Ab\\xFF\":1: bad energy \"x\": a number, optionally with eV, keV, MeV or GeV");
+    EXPECT_EQ(att::LongLine("a\nb", 3), "\"a\\x0Ab\":3: a line longer than 1 MiB");
 }
 
 TEST(Quoted, LongTextIsCutShort)

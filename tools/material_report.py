@@ -18,6 +18,7 @@ def main():
     entries, report = ms.load(data)
     gen.assign_keys(entries, data)
     ours = gen.our_aliases(entries, data)
+    dropped = gen.drop_shadowed_aliases(entries, ours)
     print(f"{len(entries)} entries")
     for source in (ms.TABLE2, ms.PNNL, ms.STAR):
         own = [e for e in entries if e.source == source]
@@ -26,6 +27,8 @@ def main():
         print(f"  {source}: {len(own)} entries of its own, {merged} more merged into another source's; "
               f"{aliases} aliases of the sources on its entries")
     print(f"  aliases of ours: {sum(len(v) for v in ours.values())}")
+    print(f"aliases of the sources left out, as another entry's key, name or alias of ours: {len(dropped)}: " +
+          ", ".join(f"{alias!r} of {key}" for key, alias in dropped))
     print(f"left out of PNNL-15870: {len(report['pnnl_beyond'])} with elements beyond uranium: " +
           ", ".join(f"{n} {name}" for n, name in report['pnnl_beyond']))
     print(f"left out of PNNL-15870: {len(report['pnnl_plain_elements'])} plain elements under their own names: " +

@@ -275,11 +275,33 @@ def test_interactions_sum_to_mu_rho():
      'transmission of "Pb" at 1 keV is not a finite number (density 1e+308 g/cm3, thickness 0 cm)'),
     (lambda: att.Material("water").transmission(662, [1, -1]), ValueError, "bad thickness -1 cm"),
     (lambda: att.Material("water").transmission(662, "1"), TypeError, "thicknesses are real numbers"),
+    (lambda: att.PointSource([(662, "1e9")]), TypeError, 'bad intensity "\'1e9\'": a number, not a text'),
+    (lambda: att.PointSource([(662, 1)], activity=[1]), TypeError, 'bad activity "[1]": a number, not list'),
+    (lambda: att.PointSource([(662, 1)], activity=10**400), ValueError, "bad activity"),
+    (lambda: att.PointSource([(662, 1)], activity=1e-320), ValueError, "bad activity 1e-320 Bq: too small"),
+    (lambda: att.PointSource([(662, 1e9)]).air_kerma_rate(1e-200), ValueError,
+     "the air-kerma rate at 1e-200 cm is beyond the range of numbers"),
+    (lambda: att.Stack([("Pb", object())]), TypeError, "bad thickness"),
+    (lambda: att.Stack([("Pb", "2 furlongs")]), ValueError, 'bad thickness "2 furlongs"'),
 ])
 def test_hostile_input_is_named(call, kind, message):
     with pytest.raises(kind) as raised:
         call()
     assert str(raised.value).startswith(message)
+
+
+def test_units_in_texts_and_the_scale_of_weights():
+    # Lengths and activities may be texts with units; the weights' scale changes no transmission.
+    assert att.Stack([("Pb", "2mm")]).layers[0][1] == pytest.approx(0.2)
+    one = att.PointSource([(662, 0.851)], activity="1GBq").air_kerma_rate(100.0)
+    assert att.PointSource([("662keV", 0.851)], activity=1e9).air_kerma_rate(100.0) == pytest.approx(one, rel=1e-15)
+    al = att.Material("Al")
+    huge = att.Spectrum([30, 60], [1e308, 1e308])
+    plain = att.Spectrum([30, 60], [1, 1])
+    for by in ("fluence", "energy", "air_kerma"):
+        assert huge.transmission(al, 0.1, by=by) == pytest.approx(plain.transmission(al, 0.1, by=by), rel=1e-14)
+    assert huge.hvl("Al") == pytest.approx(plain.hvl("Al"), rel=1e-12)
+    assert huge.mean_energy() == pytest.approx(45)
 
 
 def test_materials_are_values():
@@ -372,8 +394,8 @@ def test_spectra():
     stack = att.Stack([("Al", 0.25), ("Cu", 0.01)])
     for by in ("fluence", "energy", "air_kerma"):
         assert line.transmission(stack, by=by) == pytest.approx(stack.transmission(60), rel=1e-14)
-    with pytest.raises(ValueError, match="a weight is a positive number"):
-        att.Spectrum([30, 40], [1, 0])
+    with pytest.raises(ValueError, match="every weight is zero"):
+        att.Spectrum([30, 40], [0, 0])
     with pytest.raises(ValueError, match="as many weights as energies"):
         att.Spectrum([30, 40], [1])
     with pytest.raises(ValueError, match="unknown measure"):

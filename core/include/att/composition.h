@@ -4,6 +4,7 @@
 #ifndef ATT_COMPOSITION_H
 #define ATT_COMPOSITION_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ namespace att {
 constexpr std::size_t kLongestCompositionLine = 1 << 20;
 
 // "SOURCE:LINE: a line longer than 1 MiB".
-std::string LongLine(const std::string &source, int line);
+std::string LongLine(const std::string &source, std::int64_t line);
 
 // Reads a composition line by line, from a file or from a stream that goes on after it.
 class CompositionReader {
@@ -37,10 +38,10 @@ private:
     struct Component {
         double weight;
         Material material;
-        int line;
+        std::int64_t line;
     };
     std::string source_;
-    int lines_ = 0;
+    std::int64_t lines_ = 0;
     double density_ = 0;
     std::vector<Component> components_;
 };

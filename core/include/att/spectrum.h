@@ -5,6 +5,7 @@
 #ifndef ATT_SPECTRUM_H
 #define ATT_SPECTRUM_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,9 @@ struct SpectrumLine {
 
 class Spectrum {
 public:
-    // Throws Error for no line, an energy or weight that is not a positive finite number.
+    // Throws Error for no line, an energy that is not a positive finite number, a weight that is
+    // not a finite number of zero or more, or weights that are all zero. Sums over the lines are
+    // taken in shares of the largest weight, so that no scale of the weights overflows them.
     explicit Spectrum(std::vector<SpectrumLine> lines);
 
     const std::vector<SpectrumLine> &lines() const { return lines_; }
@@ -50,11 +53,20 @@ public:
     Spectrum WithWeights(const std::vector<double> &weights) const;
 
 private:
-    // Air kerma of each line, up to a common factor: weight x energy x mu_en/rho of air.
+    // Air kerma of each line, up to a common factor: share x energy x mu_en/rho of air.
     std::vector<double> AirKerma(const Lookup &lookup) const;
+    // The weight of line i as a share of the largest.
+    double Share(std::size_t i) const;
 
     std::vector<SpectrumLine> lines_;
+    double largest_ = 0;
 };
+
+// Said where layers stop the whole of a spectrum: what is left of it has no mean energy and no
+// half-value layers.
+constexpr const char *kNothingThrough =
+    "the layers let nothing of the spectrum through (less than the smallest number), so it has no mean energy "
+    "and no half-value layers behind them";
 
 // How messages name a file of energies, each with a positive number: a spectrum's weights, a
 // source's photon intensities.
@@ -86,7 +98,7 @@ private:
     std::string source_;
     EnergyUnit unit_;
     LineFormat format_;
-    int lines_ = 0;
+    std::int64_t lines_ = 0;
     std::vector<SpectrumLine> spectrum_;
 };
 

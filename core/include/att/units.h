@@ -31,6 +31,9 @@ double ParseEnergy(std::string_view text, EnergyUnit default_unit);
 // default) or m right after it. Returns cm; throws Error naming the text.
 double ParseThickness(std::string_view text);
 
+// Whether the text is the name of a length unit (um, mm, cm, m).
+bool IsLengthUnit(std::string_view text);
+
 // Why a density (g/cm3) cannot be used, or null if it can: it must be a positive finite number
 // within the normal range of the doubles.
 const char *DensityFault(double density);
@@ -43,6 +46,9 @@ double ParseDensity(std::string_view text);
 // Ci, mCi, uCi (or µCi, μCi) right after it. Returns becquerels (1 Ci = 3.7e10 Bq exactly);
 // throws Error naming the text.
 double ParseActivity(std::string_view text);
+
+// Why an activity (Bq) cannot be computed with, or null if it can.
+const char *ActivityFault(double becquerels);
 
 }  // namespace att
 
