@@ -3,11 +3,13 @@
 // the program must end with status 0, 1 or 2; write its messages as whole lines that begin with
 // "attcalc: ", one for a failure and none on success (warnings aside); write nothing but
 // well-formed UTF-8; and never crash, hang or hold memory out of proportion (libFuzzer's -timeout
-// and -rss_limit_mb).
+// and -rss_limit_mb). No number it prints is infinite or not a number: where a result is beyond
+// the doubles the program says so and fails.
 
 #include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,29 @@ bool Harmless(const std::vector<std::string> &args)
     return true;
 }
 
+// Whether any field of the output (between tabs, commas and blanks) is "nan" or "inf" as printf
+// writes them. Listings and descriptions print names, which may be such words: they are left out.
+bool PrintsNonFinite(const std::string &output, const std::vector<std::string> &args)
+{
+    for (const std::string &a : args)
+        if (a == "--info" || a == "-l" || a == "--list" || a.rfind("-l", 0) == 0)
+            return false;
+    std::string field;
+    for (std::size_t i = 0; i <= output.size(); ++i) {
+        const char c = i < output.size() ? output[i] : '\n';
+        if (c != '\t' && c != ',' && c != ' ' && c != '\n') {
+            field += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (!field.empty() && (field[0] == '-' || field[0] == '+'))
+            field.erase(0, 1);
+        if (field == "nan" || field == "inf" || field == "infinity")
+            return true;
+        field.clear();
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -112,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         dup2(saved[fd], fd);
 
     const std::string output = Contents(out), messages = Contents(err);
-    if (status < 0 || status > 2 || !CleanText(output) || !CleanText(messages))
+    if (status < 0 || status > 2 || !CleanText(output) || !CleanText(messages) || PrintsNonFinite(output, args))
         std::abort();
     // Whole lines, each "attcalc: ..."; a failure says why in its last line, a success says
     // nothing but warnings.

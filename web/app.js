@@ -29,8 +29,25 @@
     document.querySelector('.energy-grid').hidden = energyMode() !== 'grid';
   }
 
+  // Column names from a fragment that no box offers, sent to the core for it to name.
+  let unknownColumns = [];
+
   function checkedColumns() {
-    return Array.from(document.querySelectorAll('#columns input:checked')).map((c) => c.value);
+    return Array.from(document.querySelectorAll('#columns input:checked')).map((c) => c.value).concat(unknownColumns);
+  }
+
+  // Sets a drop-down to a value from a fragment. A value it does not offer is added as it is, so
+  // that the core sees what was asked and says what is wrong with it beside the field.
+  function choose(id, value) {
+    const select = $(id);
+    if (!Array.from(select.options).some((o) => o.value === value)) {
+      const option = document.createElement('option');
+      option.value = value;
+      option.textContent = value;
+      option.dataset.fromFragment = 'yes';
+      select.appendChild(option);
+    }
+    select.value = value;
   }
 
   function gridText() {
@@ -148,13 +165,16 @@
     $('grid-to').value = parts[1] || '';
     $('grid-n').value = parts.slice(2).join(':');
     $('edges').checked = p.get('edges') !== '0';
-    $('unit').value = p.get('unit') || 'keV';
-    $('interp').value = p.get('interp') || 'partials';
+    for (const o of document.querySelectorAll('option[data-from-fragment]')) o.remove();
+    choose('unit', p.get('unit') || 'keV');
+    choose('interp', p.get('interp') || 'partials');
     $('extrapolate').checked = p.get('extrapolate') === '1';
-    $('buildup').value = p.get('buildup') || '';
+    choose('buildup', p.get('buildup') || '');
     $('transmission').value = p.get('transmission') || '';
     const wanted = (p.get('columns') || '').split(',').filter(Boolean);
-    for (const box of document.querySelectorAll('#columns input')) box.checked = wanted.includes(box.value);
+    const boxes = Array.from(document.querySelectorAll('#columns input'));
+    for (const box of boxes) box.checked = wanted.includes(box.value);
+    unknownColumns = wanted.filter((name) => !boxes.some((box) => box.value === name));
     showModes();
     describeMaterial();
     return Boolean((p.get('material') || p.get('layers')) && (p.get('energies') || grid));
@@ -163,6 +183,9 @@
   // ---- computing ----
 
   function compute() {
+    // The material's description first, so that it cannot clear a message written below.
+    clearTimeout(describeTimer);
+    describeNow();
     clearErrors();
     const r = request();
     const args = command(r);
@@ -257,6 +280,19 @@
     return { unit: coefficient.c.unit, lines, stacked, left };
   }
 
+  // The least and the most of many numbers (spreading them as arguments overflows the stack).
+  function least(values) {
+    let m = Infinity;
+    for (const v of values) if (v < m) m = v;
+    return m;
+  }
+
+  function most(values) {
+    let m = -Infinity;
+    for (const v of values) if (v > m) m = v;
+    return m;
+  }
+
   function drawPlot(result) {
     const box = $('plot');
     box.textContent = '';
@@ -284,9 +320,9 @@
       last.scale = null;
       return;
     }
-    let x0 = Math.log10(Math.min(...xs)), x1 = Math.log10(Math.max(...xs));
+    let x0 = Math.log10(least(xs)), x1 = Math.log10(most(xs));
     if (x1 - x0 < 1e-9) { x0 -= 0.5; x1 += 0.5; }
-    let y0 = Math.log10(Math.min(...all)), y1 = Math.log10(Math.max(...all));
+    let y0 = Math.log10(least(all)), y1 = Math.log10(most(all));
     if (s.stacked.length) y0 = Math.max(y0, y1 - 8);  // a floor for the bands
     if (y1 - y0 < 1e-9) { y0 -= 0.5; y1 += 0.5; }
     const pad = (y1 - y0) * 0.04;
@@ -453,25 +489,27 @@
   let describeTimer = 0;
   function describeMaterial() {
     clearTimeout(describeTimer);
-    describeTimer = setTimeout(() => {
-      const textValue = $('material').value;
-      $('material-error').textContent = '';
-      $('material').removeAttribute('aria-invalid');
-      if (!textValue.trim() || !core) {
-        $('material-note').textContent = '';
-        $('density').placeholder = 'g/cm3';
-        return;
-      }
-      const d = JSON.parse(core.describe(textValue));
-      if (!d.ok) {
-        $('material-note').textContent = '';
-        $('density').placeholder = 'g/cm3';
-        return;  // said when computing
-      }
-      const notes = [d.name + (d.description ? ': ' + d.description : '')].concat(d.notes, d.warnings);
-      $('material-note').textContent = notes.join('\n');
-      $('density').placeholder = d.density !== null ? `${d.density} (its own)` : 'g/cm3, for μ';
-    }, 120);
+    describeTimer = setTimeout(describeNow, 120);
+  }
+
+  function describeNow() {
+    const textValue = $('material').value;
+    $('material-error').textContent = '';
+    $('material').removeAttribute('aria-invalid');
+    if (!textValue.trim() || !core) {
+      $('material-note').textContent = '';
+      $('density').placeholder = 'g/cm3';
+      return;
+    }
+    const d = JSON.parse(core.describe(textValue));
+    if (!d.ok) {
+      $('material-note').textContent = '';
+      $('density').placeholder = 'g/cm3';
+      return;  // said when computing
+    }
+    const notes = [d.name + (d.description ? ': ' + d.description : '')].concat(d.notes, d.warnings);
+    $('material-note').textContent = notes.join('\n');
+    $('density').placeholder = d.density !== null ? `${d.density} (its own)` : 'g/cm3, for μ';
   }
 
   // ---- start ----
@@ -492,6 +530,7 @@
       boxes.push(`<label title="${escapeHtml(q.meaning)}"><input type="checkbox" value="${q.name}"> ${q.name}</label>`);
     }
     $('columns').innerHTML = boxes.join('');
+    $('columns').addEventListener('change', () => { unknownColumns = []; });
     for (const r of document.querySelectorAll('input[name="mode"], input[name="energy-mode"]'))
       r.addEventListener('change', showModes);
     $('material').addEventListener('input', describeMaterial);

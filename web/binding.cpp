@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,10 @@ struct Request {
 
 // The most rows a page draws: a larger grid is for attcalc.
 constexpr long kMostRows = 100000;
+// The most work a request may ask of the page, in rows times (columns + layers): each cell is
+// computed and printed twice (text and CSV), each layer evaluated at each energy. A tab stays
+// responsive below it; more is for attcalc.
+constexpr long kMostCells = 2000000;
 
 // A failure of one field of the form.
 struct Failure {
@@ -262,6 +268,14 @@ std::string Compute(const Request &r)
                 throw Failure{"energies", "at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
         }
 
+        const long cells = static_cast<long>(rows.size()) * static_cast<long>(columns.size() + layers.size());
+        if (cells > kMostCells)
+            throw Failure{layers.size() > 1 ? "layers" : typed.empty() || typed[0].empty() ? "grid" : "energies",
+                          "a table of at most " + std::to_string(kMostCells) + " cells here (energies times columns "
+                          "and layers): this asks " + std::to_string(rows.size()) + " energies times " +
+                          std::to_string(columns.size()) + " columns and " + std::to_string(layers.size()) +
+                          (layers.size() == 1 ? " layer" : " layers") + "; attcalc takes more"};
+
         // The table, in numbers and as text.
         std::string values = "[", text = att::HeaderLine(columns, unit, false), csv = att::HeaderLine(columns, unit, true);
         std::vector<std::optional<double>> v(columns.size());
@@ -314,6 +328,13 @@ std::string Compute(const Request &r)
                "}";
     } catch (const Failure &failure) {
         return "{\"ok\":false,\"field\":" + Json(failure.field) + ",\"message\":" + Json(failure.message) + "}";
+    } catch (const std::bad_alloc &) {
+        // Nothing but a result or a message leaves the binding.
+        return "{\"ok\":false,\"field\":\"material\",\"message\":\"out of memory: the request is too large for "
+               "the page; attcalc takes more\"}";
+    } catch (const std::exception &error) {
+        return "{\"ok\":false,\"field\":\"material\",\"message\":" + Json(std::string("internal error: ") + error.what()) +
+               "}";
     }
 }
 

@@ -38,7 +38,7 @@ function toArgs(r) {
 
 // The core's own words in a message: without the program's name, its hints and the option named.
 function corePart(message) {
-  return message.replace(/^attcalc: /, '').replace(/\n$/, '')
+  return message.replace(/^attcalc: /, '').replace(/^-L: /, '').replace(/\n$/, '')
     .replace(/ \(see attcalc --help\)$/, '').replace(/ \(option [^)]*\)$/, '')
     .replace(/; (--extrapolate goes beyond|give it with -d RHO|give it with -x T)$/, '')
     .replace(/; (Extrapolate goes beyond|give it as the density|give it as the thickness)$/, '');
@@ -92,6 +92,11 @@ cases.push(
   { material: 'Pb', thickness: '50cm', energies: '662', columns: 'buildup' },
   { material: 'water', energies: '100', columns: 'energy,buildup', thickness: '1cm', interp: 'loglog' },
   { material: 'd\u00e9j\u00e0 vu', energies: '662' }, { material: 'x'.repeat(300), energies: '662' },
+  { material: 'water', energies: '662', unit: 'kev' }, { material: 'water', energies: '662', interp: 'bogus' },
+  { material: 'NaI[Tl]', energies: '662' }, { material: 'LaBr3:Ce', energies: '662' },
+  { layers: '1 cm Pb', energies: '662' }, { layers: '-1cm Pb', energies: '662' },
+  { material: 'water\u00a0', energies: '662' },
+  { material: 'Pb', energies: '662', transmission: '1e-320', columns: 'energy,thickness' },
 );
 
 let compared = 0, numbers = 0, worst = 0, failures = 0;
@@ -139,6 +144,17 @@ for (const c of cases) {
     }
   }
 }
+// Work beyond what a page can do is refused with a message, never a frozen tab or an exception.
+{
+  const layers = Array.from({ length: 1000 }, () => '1mm Al').join('\n');
+  const big = JSON.parse(core.compute(Object.assign({}, BASE, { layers, grid: '1:1000:30000' })));
+  ++compared;
+  if (big.ok || big.field !== 'layers' || !big.message.startsWith('a table of at most 2000000 cells here')) {
+    console.log(`FAIL 1000 layers on 30000 energies: ${JSON.stringify(big).slice(0, 200)}`);
+    ++failures;
+  }
+}
+
 console.log(`${compared} cases, ${numbers} numbers; largest relative difference ${worst.toExponential(2)}; ` +
             `${failures} failures`);
 process.exit(failures ? 1 : 0);
