@@ -66,10 +66,12 @@ const char kHelp[] =
     "  -t, --transmission T  a fraction 0 < T < 1: adds the thickness (of the last layer's\n"
     "                        material) that lets T through\n"
     "  -b, --buildup RESP    exposure (air kerma) or absorption: adds the buildup factor B and\n"
-    "                        the broad-beam transmission B exp(-mu x), mu without coherent\n"
-    "                        scattering (ANS-6.4.3: 15 keV to 15 MeV, up to 40 mean free paths;\n"
-    "                        of layers, the last layer's B at their whole depth, an\n"
-    "                        approximation); with -t, the broad-beam thickness\n"
+    "                        the broad-beam transmission B exp(-depth_mfp) (ANS-6.4.3: 15 keV\n"
+    "                        to 15 MeV, up to 40 mean free paths); with -t, the broad-beam\n"
+    "                        thickness\n"
+    "      --layers-rule R   the buildup factor of layers: broder (the default: each layer's own\n"
+    "                        B, summed by Broder's formula) or last (the last layer's B at the\n"
+    "                        whole depth); where they differ by more than 2 times, a warning\n"
     "      --source FILE     a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"
     "                        input): its air-kerma rate (uGy/h) at --distance R (um, mm, cm or\n"
     "                        m), bare and behind the layers (or MATERIAL with -x), narrow and\n"
@@ -87,8 +89,11 @@ const char kHelp[] =
     "  -o, --columns LIST    comma-separated, from energy, mu_rho, muen_rho, coherent,\n"
     "                        incoherent, photoelectric, pair_nuclear, pair_electron,\n"
     "                        mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission,\n"
-    "                        attenuated, energy_absorbed, mu_x, transmission_N (layer N),\n"
-    "                        thickness, buildup, transmission_broad, hvl, tvl, mfp\n"
+    "                        attenuated, energy_absorbed, mu_x, depth_mfp, transmission_N (layer\n"
+    "                        N), thickness, buildup, transmission_broad, hvl, tvl, mfp\n"
+    "                        mu_x is the narrow-beam exponent (transmission exp(-mu_x)),\n"
+    "                        depth_mfp the depth in mean free paths without coherent scattering\n"
+    "                        at which buildup factors are taken, mfp the length 1/mu in cm\n"
     "  -i, --interp MODEL    partials (the default: each interaction interpolated by itself and\n"
     "                        summed, 1 keV to 100 GeV), loglog (NIST's Table 3 to 20 MeV) or\n"
     "                        linear (in E, as attform)\n"
@@ -364,7 +369,8 @@ void StandardInputRows(Input *in, std::int64_t lines_before, Table &table, const
 Settings ParseOptions(int argc, char **argv)
 {
     Settings s;
-    enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum, kSource, kDistance, kActivity };
+    enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum, kSource, kDistance, kActivity,
+           kLayersRule };
     static const option kOptions[] = {
         {"file", required_argument, nullptr, 'f'},      {"density", required_argument, nullptr, 'd'},
         {"thickness", required_argument, nullptr, 'x'}, {"unit", required_argument, nullptr, 'u'},
@@ -378,6 +384,7 @@ Settings ParseOptions(int argc, char **argv)
         {"spectrum", required_argument, nullptr, kSpectrum}, {"buildup", required_argument, nullptr, 'b'},
         {"source", required_argument, nullptr, kSource},     {"distance", required_argument, nullptr, kDistance},
         {"activity", required_argument, nullptr, kActivity},
+        {"layers-rule", required_argument, nullptr, kLayersRule},
         {nullptr, 0, nullptr, 0},
     };
     std::string seen;  // the options of one value given so far
@@ -393,7 +400,8 @@ Settings ParseOptions(int argc, char **argv)
         // `seen`.
         static const std::pair<int, std::pair<char, const char *>> kLongOnly[] = {
             {kSpectrum, {'S', "--spectrum"}}, {kSource, {'R', "--source"}},
-            {kDistance, {'D', "--distance"}}, {kActivity, {'A', "--activity"}}};
+            {kDistance, {'D', "--distance"}}, {kActivity, {'A', "--activity"}},
+            {kLayersRule, {'Y', "--layers-rule"}}};
         for (const auto &[code, mark] : kLongOnly)
             if (c == code) {
                 option = mark.second;
@@ -425,6 +433,7 @@ Settings ParseOptions(int argc, char **argv)
                 break;
             }
             case kActivity: s.activity = att::ParseActivity(optarg); break;
+            case kLayersRule: s.conditions.layer_rule = att::ParseLayerRule(optarg); break;
             case 'b':
                 s.conditions.response = att::ParseBuildupResponse(optarg);
                 s.conditions.broad = true;
@@ -689,21 +698,21 @@ int RunSource(int argc, char **argv, const Settings &s, Input *in)
     const att::PointSource source = ReadSource(s, in);
     att::AirKermaRates rates;
     try {
-        rates = source.AirKerma(*s.distance, layers, s.conditions.lookup);
+        rates = source.AirKerma(*s.distance, layers, s.conditions.lookup, s.conditions.layer_rule);
     } catch (const att::Error &error) {
         Refuse(error);
     }
     for (const std::string &warning : rates.warnings)
         std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
     if (s.header)
-        WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "photons_per_s", "mfp",
-                  "buildup", "unshielded_uGy/h", "narrow_uGy/h", "broad_uGy/h"},
+        WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "photons_per_s",
+                  "depth_mfp", "buildup", "unshielded_uGy/h", "narrow_uGy/h", "broad_uGy/h"},
                  s.csv);
-    const auto optional = [&s](const std::optional<double> &v) { return v ? Number(*v, s.precision) : ""; };
     for (const att::LineRate &line : rates.lines)
         WriteRow({Number(att::EnergyFromKeV(line.energy, s.unit), s.precision), Number(line.emitted, s.precision),
-                  Number(line.mfp, s.precision), optional(line.buildup), Number(line.unshielded, s.precision),
-                  Number(line.narrow, s.precision), optional(line.broad)},
+                  Number(line.depth_mfp, s.precision), Number(line.buildup, s.precision),
+                  Number(line.unshielded, s.precision), Number(line.narrow, s.precision),
+                  Number(line.broad, s.precision)},
                  s.csv);
     if (s.csv)
         Write("\nquantity,value,unit\n");
@@ -711,6 +720,11 @@ int RunSource(int argc, char **argv, const Settings &s, Input *in)
     SummaryLine(s, "air_kerma_rate_unshielded", rates.unshielded, "uGy/h");
     SummaryLine(s, "air_kerma_rate_narrow", rates.narrow, "uGy/h");
     SummaryLine(s, "air_kerma_rate_broad", rates.broad, "uGy/h");
+    if (rates.broad_other)
+        SummaryLine(s, std::string("air_kerma_rate_broad_") +
+                           att::LayerRuleName(rates.rule == att::LayerRule::kBroder ? att::LayerRule::kLast
+                                                                                    : att::LayerRule::kBroder),
+                    rates.broad_other, "uGy/h");
     FlushResults();
     return 0;
 }

@@ -95,6 +95,25 @@ const ElementData &Elements(BuildupResponse response)
     return response == BuildupResponse::kExposure ? exposure : absorption;
 }
 
+// Half the sum of the differences of two materials' mass fractions: 0 for one composition, 1
+// for two without an element in common.
+double CompositionDistance(const Material &a, const Material &b)
+{
+    const auto fa = a.MassFractions(), fb = b.MassFractions();
+    double sum = 0;
+    std::size_t i = 0, j = 0;
+    while (i < fa.size() || j < fb.size()) {
+        if (j == fb.size() || (i < fa.size() && fa[i].first < fb[j].first)) {
+            sum += fa[i++].second;
+        } else if (i == fa.size() || fb[j].first < fa[i].first) {
+            sum += fb[j++].second;
+        } else {
+            sum += std::fabs(fa[i++].second - fb[j++].second);
+        }
+    }
+    return sum / 2;
+}
+
 bool SameComposition(const Material &a, const Material &b)
 {
     const auto fa = a.MassFractions(), fb = b.MassFractions();
@@ -181,6 +200,21 @@ BuildupFactors::BuildupFactors(const Material &material, BuildupResponse respons
     if (own == nullptr) {
         medium_.clear();
         EquivalentZ(material, 0);
+        // Near a medium, its own data correct the equivalent Z, the more the nearer.
+        if (fractions.size() > 1)
+            for (const OwnMixture &mixture : kOwnMixtures) {
+                const Material *named = FindNamedMaterial(mixture.key);
+                if (named == nullptr)
+                    continue;
+                const double distance = CompositionDistance(material, *named);
+                if (distance >= kBlendReach)
+                    continue;
+                near_medium_ = mixture.name;
+                near_weight_ = std::min(1.0, (kBlendReach - distance) / (kBlendReach - kSameFraction));
+                near_data_ = std::make_shared<BuildupFactors>(*named, response);
+                near_equivalent_ = std::make_shared<BuildupFactors>(ByEquivalentZ(*named, response));
+                break;
+            }
         return;
     }
     std::vector<double> energies, edges;
@@ -299,6 +333,11 @@ double BuildupFactors::RowBuildup(std::size_t i, double mfp) const
     return std::exp(first + row.f * (std::log(GpBuildup(row.second, mfp)) - first));
 }
 
+double BuildupFactors::AtNearest(double energy, double mfp, EdgeSide side) const
+{
+    return At(std::min(std::max(energy, min_energy()), max_energy()), std::min(mfp, kMaxBuildupDepth), side);
+}
+
 double BuildupFactors::At(double energy, double mfp, EdgeSide side, bool deeper) const
 {
     if (!(mfp >= 0) || !std::isfinite(mfp))
@@ -321,6 +360,15 @@ double BuildupFactors::At(double energy, double mfp, EdgeSide side, bool deeper)
                     ErrorKind::kBeyondData);
     if (mfp == 0)
         return 1;
+    const double own = Own(energy, mfp, side);
+    if (!near_data_)
+        return own;
+    return std::exp(std::log(own) + near_weight_ * (std::log(near_data_->Own(energy, mfp, side)) -
+                                                    std::log(near_equivalent_->Own(energy, mfp, side))));
+}
+
+double BuildupFactors::Own(double energy, double mfp, EdgeSide side) const
+{
     const std::size_t n = rows_.size();
     const std::size_t j = static_cast<std::size_t>(std::upper_bound(energies_.begin(), energies_.end(), energy) -
                                                    energies_.begin()) - 1;
@@ -346,6 +394,49 @@ double BuildupFactors::At(double energy, double mfp, EdgeSide side, bool deeper)
     SteffenSlopes(x, y, count, slope);
     const int a = static_cast<int>(j - lo);
     return std::exp(Hermite(x[a], x[a + 1], y[a], y[a + 1], slope[a], slope[a + 1], std::log(energy)));
+}
+
+LayerRule ParseLayerRule(std::string_view name)
+{
+    if (name == "broder")
+        return LayerRule::kBroder;
+    if (name == "last")
+        return LayerRule::kLast;
+    throw Error("unknown layer rule " + Quoted(name) + ": broder (each layer's own buildup factor, Broder's sum) or "
+                "last (the last layer's at the whole depth)");
+}
+
+const char *LayerRuleName(LayerRule rule)
+{
+    return rule == LayerRule::kBroder ? "broder" : "last";
+}
+
+double LayeredBuildup(const std::vector<const BuildupFactors *> &factors, const std::vector<double> &depths,
+                      double energy, EdgeSide side, bool deeper, LayerRule rule, bool nearest)
+{
+    const auto b = [&](std::size_t i, double depth) {
+        if (depth == 0)
+            return 1.0;
+        return nearest ? factors[i]->AtNearest(energy, depth, side) : factors[i]->At(energy, depth, side, deeper);
+    };
+    const std::size_t n = depths.size();
+    double total = 0;
+    for (double depth : depths)
+        total += depth;
+    if (rule == LayerRule::kLast || n == 1)
+        return std::max(1.0, b(n - 1, total));
+    // B_1(X_1) and what each later layer adds, B_n(X_n) - B_n(X_(n-1)): nothing for a layer
+    // of no thickness, B(X) itself for one material however it is split.
+    double sum = 0, reached = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double before = reached;
+        reached += depths[i];
+        if (i == 0)
+            sum += b(0, reached);
+        else if (depths[i] > 0)
+            sum += b(i, reached) - b(i, before);
+    }
+    return std::max(1.0, sum);
 }
 
 }  // namespace att

@@ -241,4 +241,10 @@ std::string NumberText(double value)
     return std::string(text, WriteShortest(text, value));
 }
 
+std::string NumberText(double value, int precision)
+{
+    char text[kNumberTextSize];
+    return std::string(text, WriteGeneral(text, value, precision));
+}
+
 }  // namespace att

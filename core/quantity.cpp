@@ -35,7 +35,11 @@ const std::vector<QuantityInfo> kQuantities = {
      true, true, false, false, false},
     {Quantity::kEnergyAbsorbed, "energy_absorbed", "",
      "fraction of the beam's energy deposited in the thickness, (1 - transmission) mu_en/mu", true, true, false, false, false},
-    {Quantity::kMuX, "mu_x", "", "thickness in mean free paths, the sum of mu x", true, true, false, false, false},
+    {Quantity::kMuX, "mu_x", "", "the narrow-beam exponent, the sum of mu x: the transmission is exp(-mu_x)", true,
+     true, false, false, false},
+    {Quantity::kDepthMfp, "depth_mfp", "",
+     "the depth in mean free paths at which buildup factors are taken: the sum of mu x, mu without coherent "
+     "scattering", true, true, true, false, false},
     {Quantity::kLayerTransmission, "transmission_N", "", "transmission of layer N alone", true, true, false, false, false},
     {Quantity::kThickness, "thickness", "cm", "thickness that lets the transmission T through", true, false, false, false, false},
     {Quantity::kBuildup, "buildup", "",
@@ -45,7 +49,7 @@ const std::vector<QuantityInfo> kQuantities = {
      "broad-beam transmission B exp(-mu x), mu without coherent scattering", true, true, true, false, true},
     {Quantity::kHvl, "hvl", "cm", "half-value layer", true, false, false, true, false},
     {Quantity::kTvl, "tvl", "cm", "tenth-value layer", true, false, false, true, false},
-    {Quantity::kMfp, "mfp", "cm", "mean free path", true, false, false, true, false},
+    {Quantity::kMfp, "mfp", "cm", "mean free path, 1/mu: a length", true, false, false, true, false},
 };
 
 std::string QuantityNames()
@@ -82,6 +86,7 @@ struct LayerValues {
     double mu = 0;                   // 1/cm
     std::optional<double> muen_rho;  // none above the table
     double mu_x = 0;                 // mu times the thickness (0 for a layer without one)
+    double depth = 0;                // the same without coherent scattering, mean free paths
 };
 
 }  // namespace
@@ -179,8 +184,10 @@ void Evaluator::Check()
                             "model gives; the " + std::string(InterpolationName(conditions_.lookup.interpolation)) +
                             " model has the total mu/rho alone");
         }
-        if ((info.broad || (column.quantity == Quantity::kThickness && conditions_.broad)) && !buildup_ && partials)
-            buildup_.emplace(layers_.back().material, conditions_.response);
+        if ((info.broad || (column.quantity == Quantity::kThickness && conditions_.broad)) && buildup_.empty() &&
+            partials)
+            for (const Layer &layer : layers_)
+                buildup_.emplace_back(layer.material, conditions_.response);
         if (info.needs_density || info.needs_thickness || column.quantity == Quantity::kThickness)
             for (const Layer &layer : layers_)
                 if (!layer.material.density())
@@ -227,6 +234,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
 {
     Lookup lookup = conditions_.lookup;
     lookup.side = side;
+    took_nearest_ = false;
     if (!needs_mu_)
         CheckEnergy(energy, lookup);  // the materials check it where they compute
     const std::size_t n = layers_.size();
@@ -249,7 +257,8 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             lv[i].mu = density * lv[i].mu_rho;
             lv[i].mu_x = lv[i].mu * layers_[i].thickness.value_or(0);
             mu_x += lv[i].mu_x;
-            mfp += density * lv[i].interactions.WithoutCoherent() * layers_[i].thickness.value_or(0);
+            lv[i].depth = density * lv[i].interactions.WithoutCoherent() * layers_[i].thickness.value_or(0);
+            mfp += lv[i].depth;
         }
         if (needs_muen_) {
             try {
@@ -299,12 +308,17 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             break;
         }
         case Quantity::kMuX: v = mu_x; break;
+        case Quantity::kDepthMfp: v = mfp; break;
         case Quantity::kLayerTransmission: v = std::exp(-lv[column.layer - 1].mu_x); break;
         case Quantity::kBuildup:
         case Quantity::kTransmissionBroad:
-            v = Broad([&] {
-                const double b = buildup_->At(energy, mfp, side, lookup.extrapolate);
-                SayDeeper(energy, mfp);
+            v = Broad([&](bool nearest) {
+                std::vector<double> depths(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    depths[i] = lv[i].depth;
+                const double b = StackBuildup(depths, energy, side, nearest);
+                if (!nearest)
+                    SayDeeper(energy, mfp);
                 return q == Quantity::kBuildup ? b : b * std::exp(-mfp);
             });
             break;
@@ -312,8 +326,11 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             if (conditions_.broad) {
                 const Material &last = layers_[n - 1].material;
                 const double mu = last.density().value_or(0) * lv[n - 1].interactions.WithoutCoherent();
-                const double before = mfp - mu * layers_[n - 1].thickness.value_or(0);
-                v = Broad([&] { return (BroadDepth(energy, side, before) - before) / mu; });
+                std::vector<double> depths(n);
+                for (std::size_t i = 0; i + 1 < n; ++i)
+                    depths[i] = lv[i].depth;
+                const double before = mfp - lv[n - 1].depth;
+                v = Broad([&](bool) { return (BroadDepth(energy, side, depths) - before) / mu; });
                 break;
             }
             const double before = mu_x - lv[n - 1].mu_x;  // the layers but the last
@@ -346,11 +363,15 @@ template <typename Compute>
 std::optional<double> Evaluator::Broad(Compute compute) const
 {
     try {
-        return compute();
+        return compute(false);
     } catch (const Error &error) {
         if ((error.kind() != ErrorKind::kBeyondData && error.kind() != ErrorKind::kDepthOutOfRange) ||
             absent_ == Absent::kError)
             throw;
+        if (absent_ == Absent::kNearest) {
+            took_nearest_ = true;
+            return compute(true);
+        }
         Say(kSaidEmpty, std::string(error.what()) + "; the broad-beam fields are left empty there" +
                             (error.kind() == ErrorKind::kDepthOutOfRange
                                  ? " (extrapolation carries the fit to " + MeanFreePaths(kDeepestBuildupDepth) + ")"
@@ -380,8 +401,31 @@ std::vector<std::string> Evaluator::TakeWarnings() const
     return std::move(warnings_);
 }
 
-double Evaluator::BroadDepth(double energy, EdgeSide side, double before) const
+double Evaluator::StackBuildup(const std::vector<double> &depths, double energy, EdgeSide side, bool nearest) const
 {
+    std::vector<const BuildupFactors *> factors;
+    for (const BuildupFactors &b : buildup_)
+        factors.push_back(&b);
+    const bool deeper = conditions_.lookup.extrapolate;
+    const LayerRule rule = conditions_.layer_rule;
+    const double b = LayeredBuildup(factors, depths, energy, side, deeper, rule, nearest);
+    if (depths.size() > 1 && !(said_ & kSaidRules)) {
+        const LayerRule other = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+        const double o = LayeredBuildup(factors, depths, energy, side, deeper, other, nearest);
+        if (b > 2 * o || o > 2 * b)
+            Say(kSaidRules, "the buildup factor of these layers is uncertain at " + NumberText(energy) +
+                                " keV: " + LayerRuleName(rule) + "'s rule gives " + NumberText(b, 4) + ", " +
+                                LayerRuleName(other) + "'s " + NumberText(o, 4) +
+                                " (more than a factor of 2 apart; no rule is known to hold for such layers)");
+    }
+    return b;
+}
+
+double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> depths) const
+{
+    double before = 0;
+    for (std::size_t i = 0; i + 1 < depths.size(); ++i)
+        before += depths[i];
     // B(X) exp(-X) falls with the depth X but near the surface, where the scattered photons of a
     // light medium can raise it above 1 first, and a fit may dip by a few thousandths: the depth
     // sought is the deepest at which ln B(X) - X = ln T, beyond which every thicker shield lets
@@ -390,7 +434,8 @@ double Evaluator::BroadDepth(double energy, EdgeSide side, double before) const
     const double log_t = std::log(*conditions_.transmission);
     const bool deeper = conditions_.lookup.extrapolate;
     const auto excess = [&](double depth) {
-        return std::log(buildup_->At(energy, depth, side, deeper)) - depth - log_t;
+        depths.back() = depth - before;
+        return std::log(StackBuildup(depths, energy, side, false)) - depth - log_t;
     };
     const double limit = deeper ? kDeepestBuildupDepth : kMaxBuildupDepth;
     const std::string t = NumberText(*conditions_.transmission);

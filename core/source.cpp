@@ -48,7 +48,8 @@ PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, dou
     return PointSource(std::move(lines));
 }
 
-AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup) const
+AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
+                                    LayerRule rule) const
 {
     if (!(distance > 0) || !std::isfinite(distance))
         throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
@@ -59,52 +60,84 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
         throw Error("the layers (" + NumberText(thickness) + " cm) are thicker than the distance (" +
                     NumberText(distance) + " cm) from the source");
 
-    // The air kerma per fluence of each energy, then what the layers let through of it.
+    // The air kerma per fluence of each energy, then what the layers let through of it, by each
+    // rule of their buildup.
     Conditions conditions;
     conditions.lookup = lookup;
+    conditions.layer_rule = rule;
     const Evaluator air(LookupLibrary("air-dry").entry->MakeMaterial(), {Quantity::kKermaPerFluence}, conditions);
-    std::optional<Evaluator> shield;
-    if (!layers.empty())
-        shield.emplace(layers,
-                       std::vector<Column>{Quantity::kTransmission, Quantity::kBuildup, Quantity::kTransmissionBroad},
-                       conditions, Absent::kEmpty);
+    const std::vector<Column> columns = {Quantity::kTransmission, Quantity::kDepthMfp, Quantity::kBuildup};
+    std::optional<Evaluator> shield, other;
+    if (!layers.empty()) {
+        shield.emplace(layers, columns, conditions, Absent::kNearest);
+        if (layers.size() > 1) {
+            Conditions o = conditions;
+            o.layer_rule = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+            other.emplace(layers, std::vector<Column>{Quantity::kBuildup}, o, Absent::kNearest);
+        }
+    }
     // pGy cm2 per photon to uGy/h per photon per second and cm2.
     const double per_fluence = 1e-6 * 3600 / (4 * M_PI * distance * distance);
 
     AirKermaRates rates;
-    rates.broad = 0;
+    rates.rule = rule;
+    double nearest = 0, broad_other = 0;  // the broad rates of lines at the nearest data; by the other rule
+    std::vector<std::string> nearest_lines;
+    bool rules_apart = false;
     for (const SpectrumLine &line : lines()) {
         LineRate rate;
         rate.energy = line.energy;
         rate.emitted = line.weight;
         rate.unshielded = line.weight * (air.Value(line.energy) * per_fluence);
-        rate.narrow = rate.unshielded;
-        rate.buildup = 1;
-        rate.broad = rate.unshielded;
+        rate.narrow = rate.broad = rate.unshielded;
         if (shield) {
             std::optional<double> values[3];
             shield->At(line.energy, EdgeSide::kAbove, values);
             rate.narrow *= *values[0];
-            rate.buildup = values[1];
-            rate.broad = values[2] ? std::optional<double>(rate.unshielded * *values[2]) : std::nullopt;
-            // The depth without coherent scattering, as the buildup factor counts it, for the record.
-            for (const Layer &layer : layers) {
-                const Interactions in = layer.material.InteractionsAt(line.energy, lookup);
-                rate.mfp += *layer.material.density() * in.WithoutCoherent() * *layer.thickness;
+            rate.depth_mfp = *values[1];
+            rate.buildup = rate.buildup_other = *values[2];
+            rate.nearest = shield->TookNearest();
+            rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
+            if (other) {
+                rate.buildup_other = other->Value(line.energy);
+                rules_apart = rules_apart || rate.buildup > 2 * rate.buildup_other ||
+                              rate.buildup_other > 2 * rate.buildup;
+            }
+            if (rate.nearest) {
+                nearest += rate.broad;
+                nearest_lines.push_back(NumberText(line.energy) + " keV");
             }
         }
         rates.unshielded += rate.unshielded;
         rates.narrow += rate.narrow;
-        if (rates.broad && rate.broad)
-            *rates.broad += *rate.broad;
-        else
-            rates.broad.reset();
+        rates.broad += rate.broad;
+        broad_other += rate.unshielded * rate.buildup_other * std::exp(-rate.depth_mfp);
         rates.lines.push_back(rate);
     }
     if (shield)
         rates.warnings = shield->TakeWarnings();
+    if (rules_apart) {
+        rates.broad_other = broad_other;
+        const LayerRule o = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+        rates.warnings.push_back("the broad-beam rate is " + NumberText(rates.broad, 6) + " uGy/h by " +
+                                 LayerRuleName(rule) + "'s rule of layers and " + NumberText(broad_other, 6) +
+                                 " uGy/h by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
+    }
+    if (nearest > 0.01 * rates.broad) {
+        std::string list;
+        for (std::size_t i = 0; i < nearest_lines.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == nearest_lines.size() ? " and " : ", ") + nearest_lines[i];
+        const bool one = nearest_lines.size() == 1;
+        rates.warnings.push_back(std::string(one ? "the line at " : "the lines at ") + list +
+                                 (one ? " lies" : " lie") + " outside the buildup data (" +
+                                 NumberText(kMinBuildupEnergy) + " keV to " + NumberText(kMaxBuildupEnergy / 1000) +
+                                 " MeV, up to " + MeanFreePaths(kMaxBuildupDepth) + ") and " +
+                                 (one ? "is" : "are") + " counted with the buildup factor at the nearest point of "
+                                 "the data, an estimate; " + (one ? "it carries " : "they carry ") +
+                                 NumberText(100 * nearest / rates.broad, 3) + "% of the broad-beam rate");
+    }
     // A rate beyond the doubles (photons or a distance beyond reason) is said, never printed.
-    const double totals[] = {rates.unshielded, rates.narrow, rates.broad.value_or(0)};
+    const double totals[] = {rates.unshielded, rates.narrow, rates.broad, broad_other};
     for (double total : totals)
         if (!std::isfinite(total))
             throw Error("the air-kerma rate at " + NumberText(distance) +

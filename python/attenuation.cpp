@@ -123,9 +123,10 @@ Numbers ToNumbers(const py::object &x, const char *what, const char *whats, cons
 
 // Lookup conditions from the keyword arguments.
 att::Conditions MakeConditions(const std::string &interp, bool extrapolate, const std::string &response = "exposure",
-                               bool broad = false)
+                               bool broad = false, const std::string &rule = "broder")
 {
     att::Conditions c;
+    c.layer_rule = Core([&] { return att::ParseLayerRule(rule); });
     c.lookup.interpolation = Core([&] { return att::ParseInterpolation(interp); });
     c.lookup.extrapolate = extrapolate;
     c.response = Core([&] { return att::ParseBuildupResponse(response); });
@@ -271,7 +272,7 @@ std::string Doc(const att::QuantityInfo &q, const std::string &signature)
     if (q.broad)
         doc += " Of a point isotropic source behind the thickness (ANS-6.4.3 buildup factors, 15 keV to\n"
                "15 MeV, up to 40 mean free paths of mu without coherent scattering; other materials by their\n"
-               "equivalent atomic number; of a stack, the last layer's material at the stack's depth).\n"
+               "equivalent atomic number; of a stack, by the rule of layers: Broder's by default).\n"
                "response: \"exposure\" (air kerma, the default) or \"absorption\" (energy absorbed in the medium);\n"
                "extrapolate also carries the fit beyond 40 mean free paths, with a warning.";
     if (q.interaction)
@@ -544,6 +545,7 @@ PYBIND11_MODULE(attenuation, module)
         "The layers, as (Material, thickness_cm) pairs.");
     const std::pair<const char *, att::Quantity> kStackQuantities[] = {
         {"transmission", att::Quantity::kTransmission}, {"mu_x", att::Quantity::kMuX},
+        {"depth_mfp", att::Quantity::kDepthMfp},
         {"attenuated", att::Quantity::kAttenuated}, {"energy_absorbed", att::Quantity::kEnergyAbsorbed}};
     for (const auto &[name, quantity] : kStackQuantities) {
         const att::Quantity q = quantity;
@@ -562,16 +564,17 @@ PYBIND11_MODULE(attenuation, module)
         const char *name = att::Describe(q).name;
         stack.def(
             name,
-            [q](const Stack &s, const py::object &energy, const std::string &response, const std::string &interp,
-                bool extrapolate, const std::string &side) {
-                return Compute(OfStack(s, q), MakeConditions(interp, extrapolate, response), energy, side);
+            [q](const Stack &s, const py::object &energy, const std::string &response, const std::string &rule,
+                const std::string &interp, bool extrapolate, const std::string &side) {
+                return Compute(OfStack(s, q), MakeConditions(interp, extrapolate, response, false, rule), energy, side);
             },
-            py::arg("energy"), py::kw_only(), py::arg("response") = "exposure", py::arg("interp") = "partials",
-            py::arg("extrapolate") = false, py::arg("side") = "above",
-            (Doc(att::Describe(q), std::string(name) + "(energy, *, response=\"exposure\", interp=\"partials\", "
-                                                     "extrapolate=False, side=\"above\")") +
-             "\nThe outermost-layer rule: B of the last layer's material at the whole stack's depth, an\n"
-             "approximation (no exact rule exists for layers of different materials).")
+            py::arg("energy"), py::kw_only(), py::arg("response") = "exposure", py::arg("rule") = "broder",
+            py::arg("interp") = "partials", py::arg("extrapolate") = false, py::arg("side") = "above",
+            (Doc(att::Describe(q), std::string(name) + "(energy, *, response=\"exposure\", rule=\"broder\", "
+                                                     "interp=\"partials\", extrapolate=False, side=\"above\")") +
+             "\nrule: \"broder\" (each layer's own B, summed by Broder's formula: continuous in every\n"
+             "thickness) or \"last\" (the last layer's B at the whole depth). Where the two differ by more\n"
+             "than a factor of 2, a UserWarning gives both: no rule is known to hold there.")
                 .c_str());
     }
     stack.def(
@@ -587,12 +590,15 @@ PYBIND11_MODULE(attenuation, module)
     stack.def(
         "thickness_for",
         [](const Stack &s, const py::object &energy, const py::object &transmission, bool broad,
-           const std::string &response, const std::string &interp, bool extrapolate, const std::string &side) {
-            return Compute(OfStack(s, att::Quantity::kThickness), MakeConditions(interp, extrapolate, response, broad),
-                           energy, side, Second::kTransmission, &transmission);
+           const std::string &response, const std::string &rule, const std::string &interp, bool extrapolate,
+           const std::string &side) {
+            return Compute(OfStack(s, att::Quantity::kThickness),
+                           MakeConditions(interp, extrapolate, response, broad, rule), energy, side,
+                           Second::kTransmission, &transmission);
         },
         py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("broad") = false,
-        py::arg("response") = "exposure", py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        py::arg("response") = "exposure", py::arg("rule") = "broder", py::arg("interp") = "partials",
+        py::arg("extrapolate") = false,
         py::arg("side") = "above",
         "thickness_for(energy, transmission, *, ...): the thickness (cm) of the last layer's material that\n"
         "brings the whole stack to the transmission T (with broad=True, of the broad beam, as\n"
@@ -758,39 +764,41 @@ PYBIND11_MODULE(attenuation, module)
         "The lines, (energy_keV, photons_per_second) pairs.");
     source.def(
         "air_kerma_rate",
-        [](const att::PointSource &s, double distance, const py::object &stack, bool buildup, bool per_line,
-           const std::string &interp, bool extrapolate) -> py::object {
+        [](const att::PointSource &s, const py::object &distance_given, const py::object &stack, bool buildup,
+           bool per_line, const std::string &rule, const std::string &interp, bool extrapolate) -> py::object {
+            const double distance = AsDouble(distance_given, "distance", att::ParseThickness);
             std::vector<att::Layer> layers;
             if (!stack.is_none()) {
                 if (!py::isinstance<Stack>(stack))
                     throw py::type_error("the shield is a Stack (or None)");
                 layers = stack.cast<const Stack &>().layers;
             }
-            const att::Conditions c = MakeConditions(interp, extrapolate);
-            const att::AirKermaRates rates = Core([&] { return s.AirKerma(distance, layers, c.lookup); });
-            if (buildup && !rates.broad) {
-                std::string why;
-                for (const std::string &w : rates.warnings)
-                    why += (why.empty() ? "" : "; ") + w;
-                throw py::value_error("no broad-beam rate: " + why);
-            }
-            Warn(rates.warnings);
+            const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
+            const att::AirKermaRates rates =
+                Core([&] { return s.AirKerma(distance, layers, c.lookup, c.layer_rule); });
+            if (buildup)
+                Warn(rates.warnings);
             if (!per_line)
-                return py::float_(buildup ? *rates.broad : rates.narrow);
+                return py::float_(buildup ? rates.broad : rates.narrow);
             py::array_t<double> out(static_cast<py::ssize_t>(rates.lines.size()));
             for (std::size_t i = 0; i < rates.lines.size(); ++i)
-                out.mutable_data()[i] = buildup ? *rates.lines[i].broad : rates.lines[i].narrow;
+                out.mutable_data()[i] = buildup ? rates.lines[i].broad : rates.lines[i].narrow;
             return std::move(out);
         },
         py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
-        py::arg("per_line") = false, py::arg("interp") = "partials", py::arg("extrapolate") = false,
-        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, interp, extrapolate)\n"
-        "The air-kerma rate (uGy/h) at `distance` cm from the source, bare or behind the Stack: by the\n"
-        "broad beam (buildup=True: S E (mu_en/rho)_air B exp(-mu x) / (4 pi R^2), the exposure buildup\n"
-        "factor of the last layer's material, mu without coherent scattering) or the narrow beam\n"
-        "(buildup=False: exp(-mu x)). The sum over the lines, or with per_line=True an array of each\n"
-        "line's. The air between is not counted. ValueError where the buildup factors have no data\n"
-        "(below 15 keV, above 15 MeV, beyond 40 mean free paths unless extrapolate=True).");
+        py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("interp") = "partials",
+        py::arg("extrapolate") = false,
+        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\", interp,\n"
+        "extrapolate)\n"
+        "The air-kerma rate (uGy/h) at `distance` (cm, or a text with a unit: \"1m\") from the source,\n"
+        "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
+        "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"broder\" or \"last\"),\n"
+        "the depth in mean free paths without coherent scattering) or the narrow beam (buildup=False:\n"
+        "exp(-mu x)). The sum over the lines, or with per_line=True an array of each line's. The air\n"
+        "between is not counted. A line outside the buildup data (below 15 keV, above 15 MeV, beyond 40\n"
+        "mean free paths unless extrapolate=True) is counted with B at the nearest point of the data,\n"
+        "with a UserWarning where such lines carry more than 1% of the rate; so is a shield whose\n"
+        "rules of layers differ by more than a factor of 2, giving the rate by each.");
     source.def("__repr__", [](const att::PointSource &s) {
         return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
     });

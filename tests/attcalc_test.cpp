@@ -153,7 +153,7 @@ const std::vector<Case> kCases = {
     {{"-o", "energy,mass", "Pb"}, "", "",
      "unknown quantity \"mass\": energy, mu_rho, muen_rho, coherent, incoherent, photoelectric, pair_nuclear, "
      "pair_electron, mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission, attenuated, energy_absorbed, "
-     "mu_x, transmission_N, thickness, buildup, transmission_broad, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
+     "mu_x, depth_mfp, transmission_N, thickness, buildup, transmission_broad, hvl, tvl or mfp (option -o)" + kSeeHelp, 2},
     {{"-g", "1:10", "Pb"}, "", "", "bad grid \"1:10\": FROM:TO:N, such as 1:20000:200" + kSeeHelp, 2},
     {{"-g", "1:10:0", "Pb"}, "", "", "bad count \"0\" in the grid \"1:10:0\": 1 to 100000000 energies" + kSeeHelp, 2},
     {{"-g", "1:x:3", "Pb"}, "", "", "bad energy \"x\": a number, optionally with eV, keV, MeV or GeV in the grid \"1:x:3\"" + kSeeHelp, 2},
@@ -314,7 +314,7 @@ const std::vector<Case> kCases = {
     {{"-x", "1", "-x", "2", "Pb", "100"}, "", "", "option -x given twice: give it once" + kSeeHelp, 2},
     {{"-o", "mu", "--columns=mu_rho", "Pb", "100"}, "", "", "option -o given twice: give it once" + kSeeHelp, 2},
     {{"-x", "1", "-o", "mu", "Pb", "100"}, "", "",
-     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x, transmission_N, buildup or "
+     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x, depth_mfp, transmission_N, buildup or "
      "transmission_broad; -o asks for none of them" + kSeeHelp, 2},
     // broad beam: buildup factors, the broad-beam thickness, point sources
     {{"-b", "exposure", "-x", "10cm", "water", "1000"}, "",
@@ -322,11 +322,33 @@ const std::vector<Case> kCases = {
      "1000\t0.0707204\t0.0310306\t0.0707204\t0.0310306\t0.493021\t1.73301\t0.854891\n", "", 0},
     {{"-b", "absorption", "-t", "0.001", "-o", "energy,thickness", "water", "1000"}, "",
      "# energy_keV\tthickness_cm\n1000\t144.466\n", "", 0},
+    // layers: each layer's own buildup factor by Broder's sum, or the last layer's at the whole depth
     {{"--no-header", "-b", "exposure", "-L", "1cm Pb", "-L", "20cm water", "-g", "10:20000:3"}, "",
+     "10\t0\t1589.22\t0\t5.06952e-47\t\t\n447.214\t0.0148328\t4.21092\t0.112837\t0.131453\t10.1355\t0.177494\n"
+     "20000\t0.344045\t1.06698\t0.494439\t0.695829\t\t\n",
+     "warning: no buildup factor at 10 keV: the data of lead run from 30 keV to 15 MeV; the broad-beam fields are left "
+     "empty there\n", 0},
+    {{"--no-header", "-b", "exposure", "--layers-rule", "last", "-L", "1cm Pb", "-L", "20cm water", "-g", "10:20000:3"},
+     "",
      "10\t0\t1589.22\t0\t5.06952e-47\t\t\n447.214\t0.0148328\t4.21092\t0.112837\t0.131453\t14.0388\t0.24585\n"
      "20000\t0.344045\t1.06698\t0.494439\t0.695829\t\t\n",
      "warning: no buildup factor at 10 keV: the data of water run from 15 keV to 15 MeV; the broad-beam fields are left "
      "empty there\n", 0},
+    {{"-b", "exposure", "--layers-rule", "first", "-L", "1cm Pb", "662"}, "", "",
+     "unknown layer rule \"first\": broder (each layer's own buildup factor, Broder's sum) or last (the last layer's "
+     "at the whole depth) (option --layers-rule)" + kSeeHelp, 2},
+    // where the rules part by more than 2 times, the other's rate too, and a warning
+    {{"--source", "-", "--activity", "1GBq", "--distance", "1m", "-L", "20cm concrete", "-L", "0.1mm Pb"},
+     "1173.228 0.9985\n1332.492 0.999826\n",
+     "# energy_keV\tphotons_per_s\tdepth_mfp\tbuildup\tunshielded_uGy/h\tnarrow_uGy/h\tbroad_uGy/h\n"
+     "1173.23\t9.985e+08\t2.76163\t4.06435\t145.347\t9.14803\t37.3281\n"
+     "1332.49\t9.99826e+08\t2.58865\t3.65237\t160.538\t12.023\t44.047\n"
+     "# distance 100 cm\n# air_kerma_rate_unshielded 305.885 uGy/h\n# air_kerma_rate_narrow 21.171 uGy/h\n"
+     "# air_kerma_rate_broad 81.3751 uGy/h\n# air_kerma_rate_broad_last 40.7806 uGy/h\n",
+     "warning: the buildup factor of these layers is uncertain at 1173.228 keV: broder's rule gives 4.064, last's 1.939 "
+     "(more than a factor of 2 apart; no rule is known to hold for such layers)\n"
+     "attcalc: warning: the broad-beam rate is 81.3751 uGy/h by broder's rule of layers and 40.7806 uGy/h by last's: "
+     "the layered buildup is uncertain here\n", 0},
     {{"-o", "energy,buildup", "-x", "1cm", "Pb", "20"}, "", "# energy_keV\tbuildup\n",
      "\"20\": no buildup factor at 20 keV: the data of lead run from 30 keV to 15 MeV\n", 1},
     {{"-o", "buildup", "-x", "50cm", "Pb", "662"}, "", "# buildup\n",
@@ -336,24 +358,43 @@ const std::vector<Case> kCases = {
      "-b gives the buildup factor of a thickness: give one with -x T, or -t T for the broad-beam thickness" + kSeeHelp,
      2},
     {{"-b", "exposure", "-x", "1cm", "-o", "mu", "Pb", "662"}, "", "",
-     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x, transmission_N, buildup or "
+     "-x gives a thickness to transmission, attenuated, energy_absorbed, mu_x, depth_mfp, transmission_N, buildup or "
      "transmission_broad; -o asks for none of them" + kSeeHelp, 2},
     {{"-b", "dose", "-x", "1cm", "Pb", "662"}, "", "",
      "unknown buildup response \"dose\": exposure (air kerma) or absorption (energy absorbed) (option -b)" + kSeeHelp,
      2},
     {{"--source", "FILE", "--activity", "1GBq", "--distance", "1m", "-L", "5cm Pb"}, "",
-     "# energy_keV\tphotons_per_s\tmfp\tbuildup\tunshielded_uGy/h\tnarrow_uGy/h\tbroad_uGy/h\n"
+     "# energy_keV\tphotons_per_s\tdepth_mfp\tbuildup\tunshielded_uGy/h\tnarrow_uGy/h\tbroad_uGy/h\n"
      "1173.23\t9.985e+08\t3.37923\t2.1221\t145.347\t4.37483\t10.5097\n"
      "1332.49\t9.99826e+08\t3.08954\t2.06737\t160.538\t6.63541\t15.1087\n"
      "# distance 100 cm\n# air_kerma_rate_unshielded 305.885 uGy/h\n# air_kerma_rate_narrow 11.0102 uGy/h\n"
      "# air_kerma_rate_broad 25.6184 uGy/h\n", "", 0, "# Co-60\n1173.228 0.9985\n1332.492keV 0.999826\n"},
     {{"--csv", "--source", "-", "--distance", "50cm", "-x", "1cm", "Pb"}, "10 5\n662 1\n",
-     "energy_keV,photons_per_s,mfp,buildup,unshielded_uGy/h,narrow_uGy/h,broad_uGy/h\n"
-     "10,5,1426.08,,4.35309e-06,0,\n662,1,1.1742,1.33109,3.56766e-07,1.02226e-07,1.46771e-07\n\n"
+     "energy_keV,photons_per_s,depth_mfp,buildup,unshielded_uGy/h,narrow_uGy/h,broad_uGy/h\n"
+     "10,5,1426.08,1.02407,4.35309e-06,0,0\n662,1,1.1742,1.33109,3.56766e-07,1.02226e-07,1.46771e-07\n\n"
      "quantity,value,unit\ndistance,50,cm\nair_kerma_rate_unshielded,4.70986e-06,uGy/h\n"
-     "air_kerma_rate_narrow,1.02226e-07,uGy/h\nair_kerma_rate_broad,,uGy/h\n",
-     "warning: no buildup factor at 10 keV: the data of lead run from 30 keV to 15 MeV; the broad-beam fields are left "
-     "empty there\n", 0},
+     "air_kerma_rate_narrow,1.02226e-07,uGy/h\nair_kerma_rate_broad,1.46771e-07,uGy/h\n",
+     "", 0},
+    // never a blank total: Am-241's neptunium L X-rays below the buildup data, behind 0.5 mm of lead
+    // (where they carry nothing) and 10 um of aluminium (where they carry much, and are said)
+    {{"--source", "-", "--activity", "1GBq", "--distance", "1m", "-L", "0.5mm Pb", "--no-header"},
+     "13.9 0.13\n17.8 0.186\n20.8 0.048\n26.3446 0.0231\n59.5409 0.3592\n",
+     "13.9\t1.3e+08\t75.2983\t1.02407\t14.0521\t3.62112e-33\t2.86047e-32\n"
+     "17.8\t1.86e+08\t64.297\t1.02407\t11.8129\t3.04037e-28\t1.44163e-27\n"
+     "20.8\t4.8e+07\t43.0927\t1.02407\t2.18371\t1.19068e-19\t4.31144e-19\n"
+     "26.3446\t2.31e+07\t23.1783\t1.02075\t0.634856\t2.14976e-11\t5.56401e-11\n"
+     "59.5409\t3.592e+08\t2.62378\t1.04972\t3.01554\t0.16505\t0.229588\n"
+     "# distance 100 cm\n# air_kerma_rate_unshielded 31.6991 uGy/h\n# air_kerma_rate_narrow 0.16505 uGy/h\n"
+     "# air_kerma_rate_broad 0.229588 uGy/h\n", "", 0},
+    {{"--source", "-", "--activity", "1GBq", "--distance", "1m", "-L", "10um Al", "--no-header"},
+     "13.9 0.13\n59.5409 0.3592\n",
+     "13.9\t1.3e+08\t0.0259138\t1.00152\t14.0521\t13.6797\t13.7134\n"
+     "59.5409\t3.592e+08\t0.000665067\t1.00131\t3.01554\t3.01326\t3.01749\n"
+     "# distance 100 cm\n# air_kerma_rate_unshielded 17.0676 uGy/h\n# air_kerma_rate_narrow 16.6929 uGy/h\n"
+     "# air_kerma_rate_broad 16.7309 uGy/h\n",
+     "warning: the line at 13.9 keV lies outside the buildup data (15 keV to 15 MeV, up to 40 mean free paths) and is "
+     "counted with the buildup factor at the nearest point of the data, an estimate; it carries 82% of the "
+     "broad-beam rate\n", 0},
     {{"--source", "-", "--distance", "1m"}, "662 0\n", "", "empty source: every intensity is zero\n", 1},
     {{"--source", "-", "--distance", "1m"}, "662 -1\n", "",
      "standard input:1: bad intensity \"-1\": an intensity is a number of zero or more\n", 1},

@@ -387,7 +387,7 @@ TEST(PointSource, AirKermaRateByHand)
     EXPECT_NEAR(bare.unshielded, by_hand, 1e-12 * by_hand);
     EXPECT_NEAR(bare.unshielded, 75.866, 0.001);
     EXPECT_EQ(bare.narrow, bare.unshielded);
-    EXPECT_EQ(*bare.broad, bare.unshielded);
+    EXPECT_EQ(bare.broad, bare.unshielded);
 
     // Co-60, 1 GBq, 1 m: the published air-kerma rate constant, 0.305 to 0.309 uGy m2/(h MBq).
     const att::PointSource co60 = att::PointSource::FromYields(
@@ -407,11 +407,191 @@ TEST(PointSource, AirKermaRateByHand)
         att::Evaluator(lead, {Quantity::kTransmission, Quantity::kTransmissionBroad}, c).At(e, att::EdgeSide::kAbove, v);
         narrow += open.lines[i].unshielded * *v[0];
         broad += open.lines[i].unshielded * *v[1];
-        EXPECT_GT(*shielded.lines[i].buildup, 1.5);
+        EXPECT_GT(shielded.lines[i].buildup, 1.5);
     }
     EXPECT_NEAR(shielded.narrow, narrow, 1e-12 * narrow);
-    EXPECT_NEAR(*shielded.broad, broad, 1e-12 * broad);
-    EXPECT_GT(*shielded.broad, 2 * shielded.narrow);
+    EXPECT_NEAR(shielded.broad, broad, 1e-12 * broad);
+    EXPECT_GT(shielded.broad, 2 * shielded.narrow);
+}
+
+// Whether the two rules of layers give buildup factors more than 2 times apart.
+bool RulesPart(const std::vector<att::Layer> &layers, double energy)
+{
+    att::Conditions last;
+    last.layer_rule = att::LayerRule::kLast;
+    const double broder = att::Evaluator(layers, {Quantity::kBuildup}, {}).Value(energy);
+    const double other = att::Evaluator(layers, {Quantity::kBuildup}, last).Value(energy);
+    return broder > 2 * other || other > 2 * broder;
+}
+
+// Layers of different materials by Broder's rule: nothing changes for a layer of no thickness, a
+// thin layer changes little, one material split is the material, and the broad beam never lets
+// through less than the narrow.
+TEST(LayeredBuildup, ContinuousInEveryThickness)
+{
+    const auto layer = [](const char *text) { return att::ParseLayer(text); };
+    const std::vector<std::vector<att::Layer>> shields = {
+        {layer("20cm concrete"), layer("0.1mm Pb")}, {layer("5cm Pb"), layer("1mm polyethylene")},
+        {layer("5cm Pb"), layer("20cm concrete")},   {layer("20cm concrete"), layer("5cm Pb")},
+        {layer("30cm water"), layer("5cm Fe")},      {layer("1cm steel-stainless-304"), layer("5cm Pb"),
+                                                      layer("2cm steel-stainless-304")},
+    };
+    const std::vector<att::Layer> thin = {layer("0um Pb"), layer("1um Pb"), layer("1um polyethylene")};
+    // The broad and the narrow transmission; none where the layers lie beyond the data.
+    const auto beams = [](const std::vector<att::Layer> &layers, double e) -> std::optional<std::pair<double, double>> {
+        std::optional<double> v[2];
+        att::Evaluator(layers, {Quantity::kTransmissionBroad, Quantity::kTransmission}, {}, att::Absent::kEmpty)
+            .At(e, att::EdgeSide::kAbove, v);
+        if (!v[0])
+            return std::nullopt;
+        EXPECT_GE(*v[0], *v[1]) << att::StackName(layers) << " at " << e << " keV: broad below narrow";
+        return std::make_pair(*v[0], *v[1]);
+    };
+    double worst_thin = 0;  // of the gamma-ray energies, where 1 um stops next to nothing
+    for (const std::vector<att::Layer> &shield : shields)
+        for (double e : {100.0, 300.0, 661.657, 1250.0, 3000.0}) {
+            const auto base = beams(shield, e);
+            if (!base)
+                continue;
+            for (std::size_t at = 0; at <= shield.size(); ++at)
+                for (const att::Layer &extra : thin) {
+                    std::vector<att::Layer> more = shield;
+                    more.insert(more.begin() + at, extra);
+                    const auto with = beams(more, e);
+                    ASSERT_TRUE(with) << att::StackName(more) << " at " << e;
+                    const double change = std::fabs(with->first / base->first - 1);
+                    const double stopped = 1 - with->second / base->second;  // by the thin layer
+                    if (*extra.thickness == 0)
+                        EXPECT_LT(change, 1e-14) << att::StackName(more) << " at " << e;
+                    // Among gamma rays, no more than 0.1%. Below, 1 um of lead stops 0.6% at 100 keV,
+                    // and Broder's sum takes a thin lead layer behind 18 mean free paths of water and
+                    // iron at lead's B there (its K fluorescence), 2.5 times the rate: the rules part
+                    // and the warning says so.
+                    if (e > 600)
+                        worst_thin = std::max(worst_thin, change);
+                    else if (change > 1e-3 + stopped)
+                        EXPECT_TRUE(RulesPart(more, e))
+                            << att::StackName(more) << " at " << e;
+                }
+        }
+    std::printf("a layer of 1 um added anywhere changes the broad-beam transmission above 600 keV by at most %.2g\n",
+                worst_thin);
+    EXPECT_LT(worst_thin, 1e-3);
+
+    // One material split into layers is the material, by either rule.
+    for (const att::LayerRule rule : {att::LayerRule::kBroder, att::LayerRule::kLast})
+        for (double e : {100.0, 300.0, 661.657, 1250.0, 10000.0}) {
+            att::Conditions c;
+            c.layer_rule = rule;
+            const double one = att::Evaluator({layer("2mm Pb")}, {Quantity::kBuildup}, c).Value(e);
+            const double three =
+                att::Evaluator({layer("0.5mm Pb"), layer("0.7mm Pb"), layer("0.8mm Pb")}, {Quantity::kBuildup}, c).Value(e);
+            EXPECT_NEAR(three, one, 1e-12 * one) << e;
+        }
+}
+
+// The worked shields of the documentation: Co-60, 1 GBq at 1 m. A foil or a film changes the
+// broad-beam rate as much as the photons it stops, not by a factor of 2 as the last-layer rule
+// made it; where the rules part by more than 2 times, both rates are given and said.
+TEST(LayeredBuildup, PointSourceBehindLayers)
+{
+    const att::PointSource co60 = att::PointSource::FromYields(
+        att::ReadLinesFile(EXAMPLES_DIR "/source-co60.txt", att::EnergyUnit::kKeV, att::kSourceLines), 1e9);
+    const auto rates = [&co60](std::vector<const char *> texts, att::LayerRule rule = att::LayerRule::kBroder) {
+        std::vector<att::Layer> layers;
+        for (const char *text : texts)
+            layers.push_back(att::ParseLayer(text));
+        return co60.AirKerma(100, layers, {}, rule);
+    };
+    const struct {
+        std::vector<const char *> base, more;
+    } kPairs[] = {{{"20cm concrete"}, {"20cm concrete", "0.1mm Pb"}}, {{"5cm Pb"}, {"5cm Pb", "1mm polyethylene"}}};
+    for (const auto &p : kPairs) {
+        const att::AirKermaRates a = rates(p.base), b = rates(p.more);
+        EXPECT_LT(b.narrow, a.narrow);
+        EXPECT_NEAR(b.broad / a.broad, b.narrow / a.narrow, 0.01);
+        const att::AirKermaRates last = rates(p.more, att::LayerRule::kLast);
+        EXPECT_GT(std::fabs(last.broad / a.broad - 1), 0.4);  // the jump this rule makes
+        // The rules part by more than 2 times here: the other rule's rate comes with it.
+        ASSERT_TRUE(b.broad_other);
+        EXPECT_EQ(*b.broad_other, last.broad);
+    }
+    // A single layer is as it was; two different layers give the other rule's rate where they part.
+    EXPECT_NEAR(rates({"5cm Pb"}).broad, 25.6184, 1e-4);
+    const att::AirKermaRates parted = rates({"20cm concrete", "0.1mm Pb"}, att::LayerRule::kLast);
+    ASSERT_TRUE(parted.broad_other);
+    EXPECT_NEAR(*parted.broad_other, rates({"20cm concrete", "0.1mm Pb"}).broad, 1e-9);
+    EXPECT_TRUE(std::any_of(parted.warnings.begin(), parted.warnings.end(), [](const std::string &w) {
+        return w.find("the layered buildup is uncertain here") != std::string::npos;
+    }));
+}
+
+// Lines outside the buildup data count in the total at the nearest point of the data: Am-241
+// behind 0.5 mm of lead, whose neptunium L X-rays lie below the 30 keV where lead's data begin.
+TEST(PointSource, NeverABlankTotal)
+{
+    const att::PointSource am241 = att::PointSource::FromYields(
+        {{13.9, 0.13}, {17.8, 0.186}, {20.8, 0.048}, {26.3446, 0.0231}, {59.5409, 0.3592}}, 1e9);
+    const att::AirKermaRates r = am241.AirKerma(100, {att::ParseLayer("0.5mm Pb")});
+    EXPECT_GT(r.broad, r.narrow);
+    EXPECT_LT(r.broad, 2 * r.narrow);
+    EXPECT_TRUE(r.lines[0].nearest && r.lines[3].nearest && !r.lines[4].nearest);
+    EXPECT_TRUE(r.warnings.empty());  // the lines taken at the nearest data carry 2.4e-10 of it
+    // Unshielded lines below the data count with B = 1; a thin shield lets them carry much.
+    const att::AirKermaRates thin = am241.AirKerma(100, {att::ParseLayer("1um Pb")});
+    ASSERT_EQ(thin.warnings.size(), 1u);
+    EXPECT_EQ(thin.warnings[0].rfind("the lines at 13.9 keV, 17.8 keV, 20.8 keV and 26.3446 keV lie outside the "
+                                     "buildup data", 0),
+              0u)
+        << thin.warnings[0];
+}
+
+// Near water, air and concrete, B follows the composition without a jump: each medium's own data
+// where the composition is its own, corrected equivalent-Z factors nearby, the plain equivalent Z
+// beyond kBlendReach. Against today's B of each medium, a per cent of an admixture moves B by
+// what the admixture does to the absorption, and by no more than a few per cent where it does
+// little.
+TEST(Buildup, NearAMediumContinuousInComposition)
+{
+    const double energies[] = {15, 20, 30, 40, 50, 60, 80, 100, 150, 200, 300, 400, 500,
+                               600, 800, 1000, 1500, 2000, 3000, 4000, 5000, 6000, 8000, 10000, 15000};
+    const double depths[] = {0.5, 1, 2, 5, 10, 20};
+    const struct {
+        const char *medium, *admixture;
+        double bound;  // of |B / B_medium - 1| at 1% by mass, now; 0: no bound (the physics moves)
+    } kCases[] = {
+        {"water", "SiO2", 0.1},   {"water", "Fe", 0},      {"water", "Pb", 0},      {"water", "CaCO3", 0.25},
+        {"water", "H2O", 1e-9},   {"air", "SiO2", 0.1},    {"air", "Fe", 0},        {"air", "Pb", 0},
+        {"air", "CaCO3", 0.25},   {"air", "H2O", 0.01},    {"concrete", "SiO2", 0.01}, {"concrete", "Fe", 0.15},
+        {"concrete", "Pb", 0},    {"concrete", "CaCO3", 0.01}, {"concrete", "H2O", 0.04},
+    };
+    for (const auto &c : kCases) {
+        const att::Material medium = att::Resolve(c.medium);
+        const att::Material mix = att::Resolve(std::string("0.99 ") + c.medium + " + 0.01 " + c.admixture);
+        const BuildupFactors own(medium, BuildupResponse::kExposure), now(mix, BuildupResponse::kExposure);
+        const BuildupFactors before = BuildupFactors::ByEquivalentZ(mix, BuildupResponse::kExposure);
+        double worst = 0, worst_before = 0;
+        for (double e : energies)
+            for (double x : depths) {
+                const double b = own.At(e, x);
+                worst = std::max(worst, std::fabs(now.At(e, x) / b - 1));
+                worst_before = std::max(worst_before, std::fabs(before.At(e, x) / b - 1));
+            }
+        std::printf("%-8s + 1%% %-5s: B within %6.2f%% of the medium's (by its equivalent Z alone: %6.2f%%)\n",
+                    c.medium, c.admixture, 100 * worst, 100 * worst_before);
+        if (c.bound > 0)
+            EXPECT_LT(worst, c.bound) << c.medium << " + " << c.admixture;
+        EXPECT_TRUE(now.near_medium() == c.medium || now.medium() == c.medium) << c.medium << " + " << c.admixture;
+    }
+    // At the edge of the reach the correction has faded: B is the equivalent Z's on both sides.
+    const att::Material water = att::Resolve("water"), iron = att::Resolve("Fe");
+    for (double share : {0.0999, 0.1001}) {
+        const att::Material mix = att::MixMaterials({{1 - share, water}, {share, iron}}, "mix");
+        const BuildupFactors near(mix, BuildupResponse::kExposure);
+        const BuildupFactors plain = BuildupFactors::ByEquivalentZ(mix, BuildupResponse::kExposure);
+        for (double e : {30.0, 100.0, 1000.0})
+            EXPECT_NEAR(near.At(e, 10) / plain.At(e, 10), 1, 2e-3) << share << " " << e;
+    }
 }
 
 TEST(Buildup, Errors)

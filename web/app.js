@@ -6,7 +6,7 @@
   const $ = (id) => document.getElementById(id);
   const SVG = 'http://www.w3.org/2000/svg';
   const FIELDS = ['material', 'density', 'thickness', 'layers', 'energies', 'grid', 'unit', 'interp', 'buildup',
-                  'transmission', 'columns', 'precision'];
+                  'layers-rule', 'transmission', 'columns', 'precision'];
   const INTERACTIONS = ['photoelectric', 'incoherent', 'coherent', 'pair_nuclear', 'pair_electron'];
   const COLORS = ['#0b5cad', '#c2410c', '#15803d', '#7e22ce', '#b91c1c', '#0e7490', '#a16207', '#be185d',
                   '#4d7c0f', '#1d4ed8'];
@@ -72,6 +72,7 @@
       interp: $('interp').value,
       extrapolate: $('extrapolate').checked,
       buildup: $('buildup').value,
+      layersRule: $('layers-rule').value,
       transmission: $('transmission').value,
       unit: $('unit').value,
       precision: 6,
@@ -84,6 +85,7 @@
     if (r.interp !== 'partials') args.push('-i', r.interp);
     if (r.extrapolate) args.push('--extrapolate');
     if (r.buildup) args.push('-b', r.buildup);
+    if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
     if (r.transmission.trim()) args.push('-t', r.transmission.trim());
     if (r.unit !== 'keV') args.push('-u', r.unit);
     if (r.columns) args.push('-o', r.columns);
@@ -142,6 +144,7 @@
     if (r.interp !== 'partials') p.set('interp', r.interp);
     if (r.extrapolate) p.set('extrapolate', '1');
     if (r.buildup) p.set('buildup', r.buildup);
+    if (r.layersRule !== 'broder') p.set('rule', r.layersRule);
     if (r.transmission) p.set('transmission', r.transmission);
     if (r.columns) p.set('columns', r.columns.replace(/^energy,?/, ''));
     history.replaceState(null, '', '#' + p.toString());
@@ -170,6 +173,7 @@
     choose('interp', p.get('interp') || 'partials');
     $('extrapolate').checked = p.get('extrapolate') === '1';
     choose('buildup', p.get('buildup') || '');
+    choose('layers-rule', p.get('rule') || 'broder');
     $('transmission').value = p.get('transmission') || '';
     const wanted = (p.get('columns') || '').split(',').filter(Boolean);
     const boxes = Array.from(document.querySelectorAll('#columns input'));

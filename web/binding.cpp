@@ -39,6 +39,7 @@ struct Request {
     std::string interp;        // partials, loglog or linear
     bool extrapolate = false;
     std::string buildup;       // empty, exposure or absorption
+    std::string layersRule;    // broder (or empty) or last
     std::string transmission;  // T of the column thickness
     std::string unit;          // of energies without one, and of the energy column
     int precision = 6;
@@ -159,6 +160,8 @@ std::string Compute(const Request &r)
             conditions.response = In("buildup", [&] { return att::ParseBuildupResponse(r.buildup); });
             conditions.broad = true;
         }
+        if (!r.layersRule.empty())
+            conditions.layer_rule = In("layers-rule", [&] { return att::ParseLayerRule(r.layersRule); });
         if (!Trimmed(r.transmission).empty()) {
             double t = 0;
             const std::string text = Trimmed(r.transmission);
@@ -401,6 +404,7 @@ EMSCRIPTEN_BINDINGS(attenuation)
         .field("interp", &Request::interp)
         .field("extrapolate", &Request::extrapolate)
         .field("buildup", &Request::buildup)
+        .field("layersRule", &Request::layersRule)
         .field("transmission", &Request::transmission)
         .field("unit", &Request::unit)
         .field("precision", &Request::precision);

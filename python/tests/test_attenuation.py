@@ -446,7 +446,18 @@ def test_broad_beam_buildup_and_point_sources(tmp_path):
     assert summary["air_kerma_rate_broad"] == "%.17g" % co.air_kerma_rate(100, shield)
     assert summary["air_kerma_rate_narrow"] == "%.17g" % co.air_kerma_rate(100, shield, buildup=False)
     assert co.air_kerma_rate(100, shield, per_line=True).shape == (2,)
-    with pytest.raises(ValueError, match="no broad-beam rate: no buildup factor at 10 keV"):
-        att.PointSource([(10, 1)]).air_kerma_rate(100, shield)
+    # Lines outside the buildup data count at its nearest point: a total is always given, and the
+    # rules of layers, where they part, are both said.
+    assert att.PointSource([(10, 1)]).air_kerma_rate("1m", shield) == 0
+    with pytest.warns(UserWarning, match="it carries 82% of the broad-beam rate"):
+        att.PointSource([(13.9, 0.13), (59.5409, 0.3592)], activity="1GBq").air_kerma_rate(
+            "1m", att.Stack([("Al", "10um")]))
+    layered = att.Stack([("concrete", "20cm"), ("Pb", "0.1mm")])
+    with pytest.warns(UserWarning, match="by broder's rule of layers and 40.7806 uGy/h by last's"):
+        assert co.air_kerma_rate(100, layered) == pytest.approx(81.3751, rel=1e-6)
+    with pytest.warns(UserWarning, match="uncertain"):
+        assert co.air_kerma_rate(100, layered, rule="last") == pytest.approx(40.7806, rel=1e-6)
+    assert stack.depth_mfp(662) == pytest.approx(
+        0.05 * lead.density * lead.mu_rho_no_coherent(662) + 20 * water.mu_rho_no_coherent(662), rel=1e-12)
     with pytest.raises(ValueError, match="bad activity"):
         att.PointSource([(662, 1)], activity="1 GBq")

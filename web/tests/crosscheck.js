@@ -9,7 +9,8 @@ const [corePath, attcalc] = process.argv.slice(2);
 const core = require(corePath)();
 
 const BASE = { material: '', density: '', thickness: '', layers: '', energies: '', grid: '', edges: false,
-               columns: '', interp: 'partials', extrapolate: false, buildup: '', transmission: '', unit: 'keV',
+               columns: '', interp: 'partials', extrapolate: false, buildup: '', layersRule: 'broder', transmission: '',
+               unit: 'keV',
                precision: 17 };
 
 // attcalc's arguments for a request, as the page writes them.
@@ -18,6 +19,7 @@ function toArgs(r) {
   if (r.interp !== 'partials') args.push('-i', r.interp);
   if (r.extrapolate) args.push('--extrapolate');
   if (r.buildup) args.push('-b', r.buildup);
+  if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
   if (r.transmission) args.push('-t', r.transmission);
   if (r.unit !== 'keV') args.push('-u', r.unit);
   if (r.columns) args.push('-o', r.columns);
@@ -70,6 +72,9 @@ cases.push(
   { layers: '2mm Pb\n10cm concrete', energies: '662 1.25MeV' }, { layers: '2mm Pb', energies: '662' },
   { layers: '2mm Pb\nconcrete', energies: '662 1250', transmission: '0.001' },
   { layers: '1cm Pb\n20cm water', grid: '10:20000:40', buildup: 'exposure' },
+  { layers: '1cm Pb\n20cm water', grid: '10:20000:40', buildup: 'exposure', layersRule: 'last' },
+  { layers: '20cm concrete\n0.1mm Pb', energies: '662 1250', buildup: 'exposure', columns: 'energy,depth_mfp,mu_x,buildup' },
+  { layers: '1cm Pb', energies: '662', buildup: 'exposure', layersRule: 'first' },
   { material: 'water', thickness: '10cm', energies: '30 100 662 1000 6000', buildup: 'absorption' },
   { material: 'water', energies: '100 1000', buildup: 'exposure', transmission: '0.001' },
   { material: 'concrete-barite', thickness: '20cm', energies: '662 1250', buildup: 'exposure' },

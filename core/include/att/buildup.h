@@ -8,6 +8,7 @@
 #ifndef ATT_BUILDUP_H
 #define ATT_BUILDUP_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,17 @@ double GpBuildup(const GpCoefficients &p, double mfp);
 //
 // An element among the 23, water, air (dry) and ordinary concrete have their own data: the
 // element by itself, water, air and concrete when the material's mass fractions are those of the
-// library's water, air-dry or concrete-ordinary within 0.001 (so H2O is water). Any other material
-// takes, at each of the 25 standard energies, the buildup factors of its equivalent atomic number
+// library's water, air-dry or concrete-ordinary within 0.001 (so H2O is water).
+//
+// A material near one of the three media, its mass fractions within kBlendReach of the medium's
+// (half the sum of the differences of the fractions), takes the buildup factor of its equivalent
+// atomic number corrected by the medium's own data: ln B = ln B_eq + w (ln B_medium - ln B_eq of
+// the medium), w falling linearly from 1 at 0.001 to 0 at kBlendReach. So B is continuous in the
+// composition, the medium's own composition gives its own data, and a material a little away from
+// it a B near the medium's (where the admixture does not change the physics: a per cent of lead
+// in water changes the photoelectric absorption below 200 keV, and B with it).
+//
+// Any other material takes, at each of the 25 standard energies, the buildup factors of its equivalent atomic number
 // Z_eq: with R = mu_incoherent / mu (without coherent scattering) at that energy, Z_eq
 // interpolates ln R between the two neighbouring tabulated elements Z1 < Z2 whose R bracket the
 // material's (of several such pairs, the one whose Z_eq is nearest the material's mean atomic
@@ -67,6 +77,9 @@ double GpBuildup(const GpCoefficients &p, double mfp);
 // the data's energies, broken at the element's absorption edges (where the data have energies
 // within 1 keV on either side): B steps at the edge as the attenuation does, each side taking the
 // data nearest on its side.
+// How far from a medium's composition its own data still correct the equivalent atomic number.
+constexpr double kBlendReach = 0.1;
+
 class BuildupFactors {
 public:
     // Throws Error if the interactions of the partials model cannot be had for the material.
@@ -88,12 +101,21 @@ public:
     // and of kind kInput for a depth that is not a number of zero or more.
     double At(double energy, double mfp, EdgeSide side = EdgeSide::kAbove, bool deeper = false) const;
 
+    // B at the point of the data nearest the energy and depth: the energy within the data's, the
+    // depth at most 40 mean free paths. For a line that lies outside the data but must be counted.
+    double AtNearest(double energy, double mfp, EdgeSide side = EdgeSide::kAbove) const;
+
     BuildupResponse response() const { return response_; }
     double min_energy() const { return energies_.front(); }  // keV
     double max_energy() const { return energies_.back(); }
 
     // The tabulated medium ("lead", "water", "air", "concrete"), or empty for an equivalent Z.
     const std::string &medium() const { return medium_; }
+
+    // Of a material near a medium: the medium whose data correct its equivalent Z, and the weight
+    // w of the correction (0 < w < 1). Empty and 0 otherwise.
+    const std::string &near_medium() const { return near_medium_; }
+    double near_weight() const { return near_weight_; }
 
     // Of an equivalent Z, at each standard energy the data have for the material: Z_eq and the
     // two elements it lies between (the same element twice where it was taken alone).
@@ -113,6 +135,7 @@ private:
         double f = 0;
     };
     double RowBuildup(std::size_t i, double mfp) const;
+    double Own(double energy, double mfp, EdgeSide side) const;
     explicit BuildupFactors(BuildupResponse response) : response_(response) {}
     void EquivalentZ(const Material &material, int without_z);
     void Build(std::vector<double> energies, std::vector<Row> rows, const std::vector<double> &edges);
@@ -125,7 +148,32 @@ private:
     std::vector<int> segment_;          // of each row: rows of one segment have no edge between
     std::vector<double> edges_;         // the edge that ends segment i, keV
     std::vector<Equivalent> equivalents_;
+    // Near a medium: its data and its own equivalent-Z factors, and the weight of the correction.
+    std::string near_medium_;
+    double near_weight_ = 0;
+    std::shared_ptr<const BuildupFactors> near_data_, near_equivalent_;
 };
+
+// How the buildup factor of layers of different materials is had.
+enum class LayerRule {
+    // Broder's: B = sum over n of B_n(X_n) - sum over n >= 2 of B_n(X_(n-1)), B_n the nth layer's
+    // own buildup factor and X_n the depth through layer n; continuous in every thickness, one
+    // material's B however it is split.
+    kBroder,
+    // The last layer's B at the whole depth.
+    kLast,
+};
+
+// "broder" or "last"; throws Error naming the text otherwise.
+LayerRule ParseLayerRule(std::string_view name);
+const char *LayerRuleName(LayerRule rule);
+
+// B of layers in beam order by the rule: factors[i] the buildup factors of layer i and depths[i]
+// its depth in mean free paths (mu without coherent scattering). At least 1: the broad beam never
+// lets through less than the narrow. With nearest, each B is taken at the nearest point of its
+// data (AtNearest); otherwise throws as At does.
+double LayeredBuildup(const std::vector<const BuildupFactors *> &factors, const std::vector<double> &depths,
+                      double energy, EdgeSide side, bool deeper, LayerRule rule, bool nearest = false);
 
 // A depth as messages give it: "52.1 mean free paths".
 std::string MeanFreePaths(double mfp);

@@ -43,6 +43,9 @@ char *WriteFixed(char *first, double value, int decimals);
 // WriteShortest as a string: how a message shows a number.
 std::string NumberText(double value);
 
+// WriteGeneral as a string: a computed number in a message, to the digits that matter there.
+std::string NumberText(double value, int precision);
+
 }  // namespace att
 
 #endif

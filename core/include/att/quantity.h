@@ -35,7 +35,9 @@ enum class Quantity {
     kTransmission,       // the fraction of photons that cross the thickness (or all the layers)
     kAttenuated,         // 1 - transmission
     kEnergyAbsorbed,     // the fraction of the beam's energy deposited in the layers
-    kMuX,                // sum of mu x: the thickness in mean free paths
+    kMuX,                // sum of mu x: the narrow-beam exponent, transmission exp(-mu_x)
+    kDepthMfp,           // sum of mu x, mu without coherent scattering: the depth in mean free
+                         // paths at which the buildup factor is taken
     kLayerTransmission,  // the transmission of one layer ("transmission_2")
     kThickness,          // the thickness (of the last layer's material) that lets T through, cm
     kBuildup,            // the buildup factor B of the layers (broad beam)
@@ -43,7 +45,7 @@ enum class Quantity {
                          // transmission
     kHvl,                // half-value layer ln 2 / mu, cm
     kTvl,                // tenth-value layer ln 10 / mu, cm
-    kMfp,                // mean free path 1 / mu, cm
+    kMfp,                // mean free path 1 / mu, cm: a length
 };
 
 struct QuantityInfo {
@@ -85,6 +87,7 @@ struct Conditions {
     std::optional<double> thickness;     // cm, of a single material
     std::optional<double> transmission;  // the T of kThickness, 0 < T < 1
     BuildupResponse response = BuildupResponse::kExposure;  // of the buildup factor
+    LayerRule layer_rule = LayerRule::kBroder;               // of the buildup factor of layers
     bool broad = false;                  // kThickness lets T through by the broad beam
 };
 
@@ -93,6 +96,7 @@ struct Conditions {
 enum class Absent {
     kError,  // an Error of kind kBeyondData (kDepthOutOfRange)
     kEmpty,  // no value (an empty field of a table), and a warning the first time
+    kNearest,  // the buildup factor at the nearest point of the data (a line a total must count)
 };
 
 // The quantities of one material or of a stack of layers, checked once for what they need, then
@@ -134,7 +138,11 @@ public:
     std::vector<std::string> TakeWarnings() const;
 
     // The buildup factors of the last layer's material, if a column asks for them.
-    const BuildupFactors *buildup() const { return buildup_ ? &*buildup_ : nullptr; }
+    const BuildupFactors *buildup() const { return buildup_.empty() ? nullptr : &buildup_.back(); }
+
+    // Whether the last values took a buildup factor at the nearest point of its data (Absent::
+    // kNearest), the energy or the depth being beyond it.
+    bool TookNearest() const { return took_nearest_; }
 
 private:
     void Check();
@@ -142,12 +150,15 @@ private:
     // the table leaves such fields empty.
     template <typename Compute>
     std::optional<double> Broad(Compute compute) const;
+    // B of the layers at their depths (mean free paths) by the rule of the conditions; where
+    // there are several layers and the other rule's B differs by more than a factor of 2, says so.
+    double StackBuildup(const std::vector<double> &depths, double energy, EdgeSide side, bool nearest) const;
     // The depth (mean free paths) at which the broad beam lets the transmission through, the
-    // layers before the last making `before` of it.
-    double BroadDepth(double energy, EdgeSide side, double before) const;
+    // layers before the last being `depths` deep (the last's entry is set here).
+    double BroadDepth(double energy, EdgeSide side, std::vector<double> depths) const;
     void SayDeeper(double energy, double mfp) const;
     void Say(unsigned which, std::string warning) const;
-    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2 };
+    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4 };
 
     std::vector<Layer> layers_;
     std::vector<Column> columns_;
@@ -155,7 +166,8 @@ private:
     Absent absent_;
     bool needs_mu_ = false;       // mu/rho of each layer (with its interactions in partials)
     bool needs_muen_ = false;     // mu_en/rho of each layer
-    std::optional<BuildupFactors> buildup_;
+    std::vector<BuildupFactors> buildup_;  // of each layer, if a column asks for them
+    mutable bool took_nearest_ = false;
     mutable std::vector<std::string> warnings_;
     mutable unsigned said_ = 0;   // the warnings given so far, by bit
 };

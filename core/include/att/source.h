@@ -3,8 +3,11 @@
 //   S E (mu_en/rho)_air / (4 pi R^2)                          without a shield,
 //   the same times exp(-sum mu x)                           behind it by the narrow beam,
 //   the same times B exp(-sum mu x), mu without coherent    by the broad beam,
-// with B the exposure buildup factor of the last layer's material at the layers' depth in mean
-// free paths (buildup.h). The air between is not counted.
+// with B the exposure buildup factor of the layers at their depth in mean free paths, by the rule
+// of the layers (Broder's, or the last layer's; buildup.h). A line outside the buildup data (below
+// their energies, or deeper than 40 mean free paths without extrapolation) is counted with B at the
+// nearest point of the data, and said where such lines carry more than 1% of the broad-beam
+// rate. The air between is not counted.
 #ifndef ATT_SOURCE_H
 #define ATT_SOURCE_H
 
@@ -12,33 +15,36 @@
 #include <string>
 #include <vector>
 
+#include <att/buildup.h>
 #include <att/coefficients.h>
 #include <att/layer.h>
 #include <att/spectrum.h>
 
 namespace att {
 
-// The air-kerma rate of a photon energy per photon per second and cm2, in uGy/h: keV cm2/g per
-// cm2 per second is 1.602176634e-13 Gy/s.
-constexpr double kMicrograyPerHourPerKeVPerGramPerSecond = 1.602176634e-13 * 3600 * 1e6;
-
 // The air-kerma rates of one line, uGy/h.
 struct LineRate {
     double energy = 0;              // keV
     double emitted = 0;             // photons per second
-    double mfp = 0;                 // the layers' depth, sum of mu x without coherent scattering
-    std::optional<double> buildup;  // none where the data have no buildup factor
+    double depth_mfp = 0;           // the layers' depth, sum of mu x without coherent scattering
+    double buildup = 1;             // by the rule of the layers
+    bool nearest = false;           // B taken at the nearest point of the data
     double unshielded = 0;
     double narrow = 0;
-    std::optional<double> broad;
+    double broad = 0;
+    double buildup_other = 1;       // by the other rule (the same for fewer than two layers)
 };
 
 struct AirKermaRates {
     std::vector<LineRate> lines;
     double unshielded = 0;         // the sums over the lines, uGy/h
     double narrow = 0;
-    std::optional<double> broad;   // none if a line has none
-    std::vector<std::string> warnings;  // why a broad-beam rate is missing, or extrapolated
+    double broad = 0;
+    LayerRule rule = LayerRule::kBroder;
+    // Where the two rules of the layers' buildup differ by more than a factor of 2 for a line:
+    // the broad-beam rate by the other rule.
+    std::optional<double> broad_other;
+    std::vector<std::string> warnings;  // what is uncertain or taken at the nearest data
 };
 
 class PointSource {
@@ -56,7 +62,8 @@ public:
     // layers' transmission throws, for an energy whose mu_en/rho of air no table gives (above
     // 20 MeV), and for a broad beam asked of a model without the interactions. With
     // lookup.extrapolate the buildup factors go beyond 40 mean free paths.
-    AirKermaRates AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {}) const;
+    AirKermaRates AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
+                           LayerRule rule = LayerRule::kBroder) const;
 
 private:
     Spectrum spectrum_;
