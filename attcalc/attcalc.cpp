@@ -245,6 +245,9 @@ void DescribeBuildup(const att::Material &m, const Settings &s)
     }
     Write("# buildup factors (ANS-6.4.3, " + std::string(att::BuildupResponseName(b.response())) +
           "): of the equivalent atomic number Z_eq, between the elements with data; " + range + "\n");
+    if (!b.near_medium().empty())
+        Write("# near " + b.near_medium() + ": ln B corrected by " + Number(b.near_weight(), 3) + " of " +
+              b.near_medium() + "'s own data over its equivalent Z's\n");
     Write(std::string("# energy_") + att::EnergyUnitName(s.unit) + "\tZ_eq\tbetween\n");
     for (const att::BuildupFactors::Equivalent &e : b.equivalents())
         Write(Number(att::EnergyFromKeV(e.energy, s.unit), s.precision) + "\t" + Number(e.z, s.precision) + "\t" +
