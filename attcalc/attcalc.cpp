@@ -27,6 +27,7 @@
 #include <att/material.h>
 #include <att/number.h>
 #include <att/quantity.h>
+#include <att/request.h>
 #include <att/source.h>
 #include <att/spectrum.h>
 #include <att/table.h>
@@ -167,6 +168,29 @@ struct Quit {
     case att::ErrorKind::kNoDensity: Usage(message + "; give it with -d RHO");
     case att::ErrorKind::kNoThickness: Usage(message + "; give it with -x T");
     default: Die(1, message);
+    }
+}
+
+// A request the core refuses: said with where it is on the command line, the option named after
+// a usage error's message or before a data error's, where the message does not name it itself.
+[[noreturn]] void Refuse(const att::RequestError &error)
+{
+    std::string message = error.what();
+    if (!error.named() && !error.option().empty())
+        message = error.usage() ? message + " (option " + error.option() + ")" : error.option() + ": " + message;
+    if (error.usage())
+        Usage(message);
+    Refuse(att::Error(message, error.kind()));
+}
+
+// The core's plan of a request, or its refusal.
+template <typename Step>
+auto Plan(Step step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const att::RequestError &error) {
+        Refuse(error);
     }
 }
 
@@ -423,18 +447,7 @@ Settings ParseOptions(int argc, char **argv)
             case 'L': s.layers.push_back(optarg); break;
             case kSpectrum: s.spectrum = optarg; break;
             case kSource: s.source = optarg; break;
-            case kDistance: {
-                double cm = 0;
-                try {
-                    cm = att::ParseThickness(optarg);
-                } catch (const att::Error &) {
-                }
-                if (!(cm > 0))
-                    Usage("bad distance " + att::Quoted(optarg) + " for --distance: a length above zero, in um, mm, cm "
-                          "(the default) or m");
-                s.distance = cm;
-                break;
-            }
+            case kDistance: s.distance = att::ParseDistance(optarg); break;
             case kActivity: s.activity = att::ParseActivity(optarg); break;
             case kLayersRule: s.conditions.layer_rule = att::ParseLayerRule(optarg); break;
             case 'b':
@@ -442,15 +455,7 @@ Settings ParseOptions(int argc, char **argv)
                 s.conditions.broad = true;
                 s.buildup = true;
                 break;
-            case 't': {
-                double t = 0;
-                const char *end = optarg + std::strlen(optarg);
-                const att::NumberRead read = att::ReadDecimal(optarg, end, &t);
-                if (read.status != att::NumberStatus::kOk || read.end != end || !(t > 0 && t < 1))
-                    Usage("bad transmission " + att::Quoted(optarg) + " for -t: a fraction above 0 and below 1");
-                s.conditions.transmission = t;
-                break;
-            }
+            case 't': s.conditions.transmission = att::ParseTransmission(optarg); break;
             case 'd': s.density = att::ParseDensity(optarg); break;
             case 'x': s.conditions.thickness = att::ParseThickness(optarg); break;
             case 'u': s.unit = att::ParseEnergyUnit(optarg); break;
@@ -461,16 +466,7 @@ Settings ParseOptions(int argc, char **argv)
             case kExtrapolate: s.conditions.lookup.extrapolate = true; break;
             case kCsv: s.csv = true; break;
             case kNoHeader: s.header = false; break;
-            case 'p': {
-                double p = 0;
-                const char *end = optarg + std::strlen(optarg);
-                const att::NumberRead read = att::ReadDecimal(optarg, end, &p);
-                if (read.status != att::NumberStatus::kOk || read.end != end || p != std::floor(p) ||
-                    p < 1 || p > 17)
-                    Usage("bad precision " + att::Quoted(optarg) + " for -p: 1 to 17 digits");
-                s.precision = static_cast<int>(p);
-                break;
-            }
+            case 'p': s.precision = att::ParsePrecision(optarg); break;
             case 'l': s.list = true; break;
             case kInfo: s.info = true; break;
             case 'h': Print(kHelp);
@@ -520,94 +516,6 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
     } catch (const att::Error &error) {
         Refuse(error);
     }
-}
-
-// The columns asked for, or the default for what is known; and what becomes of a value no table
-// has at an energy: an empty field among the default columns, an error when asked for by name.
-std::vector<att::Column> ChooseColumns(const std::vector<att::Layer> &layers, const Settings &s, att::Absent *absent)
-{
-    std::vector<att::Column> columns;
-    *absent = att::Absent::kError;
-    const bool stack = !s.layers.empty();
-    if (s.columns) {
-        try {
-            columns = att::ParseColumns(*s.columns);
-        } catch (const att::Error &error) {
-            Usage(std::string(error.what()) + " (option -o)");
-        }
-        const auto none = [&columns](bool (*uses)(const att::Column &)) {
-            return std::none_of(columns.begin(), columns.end(), uses);
-        };
-        if (s.conditions.thickness && none([](const att::Column &c) { return att::Describe(c.quantity).needs_thickness; })) {
-            std::vector<std::string> users;
-            for (const att::QuantityInfo &q : att::Quantities())
-                if (q.needs_thickness)
-                    users.push_back(q.name);
-            std::string list;
-            for (std::size_t i = 0; i < users.size(); ++i)
-                list += (i == 0 ? "" : i + 1 == users.size() ? " or " : ", ") + users[i];
-            Usage("-x gives a thickness to " + list + "; -o asks for none of them");
-        }
-        if (s.conditions.transmission && none([](const att::Column &c) { return c.quantity == att::Quantity::kThickness; }))
-            Usage("-t gives the transmission of the column thickness, and -o does not ask for it");
-        if (s.buildup && none([](const att::Column &c) {
-                return att::Describe(c.quantity).broad || c.quantity == att::Quantity::kThickness;
-            }))
-            Usage("-b gives the response of buildup, transmission_broad and the broad-beam thickness; -o asks for none "
-                  "of them");
-        return columns;
-    }
-    *absent = att::Absent::kEmpty;
-    const bool every_thickness =
-        std::all_of(layers.begin(), layers.end(), [](const att::Layer &l) { return bool(l.thickness); });
-    if (s.buildup && !every_thickness && !s.conditions.transmission)
-        Usage(std::string("-b gives the buildup factor of a thickness: give ") +
-              (stack ? "each layer its thickness" : "one with -x T") + ", or -t T for the broad-beam thickness");
-    return att::DefaultColumns(layers, stack, s.conditions, s.buildup);
-}
-
-// The layers of -L, in beam order; only the last may lack a thickness, for -t to find.
-std::vector<att::Layer> ReadLayers(const Settings &s)
-{
-    std::vector<att::Layer> layers;
-    for (const std::string &text : s.layers) {
-        try {
-            layers.push_back(att::ParseLayer(text));
-        } catch (const att::Error &error) {
-            if (error.kind() == att::ErrorKind::kNoDensity)
-                Usage(std::string(error.what()) + " (option -L)");
-            Refuse(error, "-L: ");
-        }
-        if (!layers.back().thickness && (layers.size() < s.layers.size() || !s.conditions.transmission))
-            Usage("layer " + att::Quoted(text) + " has no thickness: give one, as \"2mm " + text +
-                  "\" (only the last layer may go without, for -t to find)");
-    }
-    return layers;
-}
-
-void CheckEnergy(double energy, const Settings &s, const std::string &where)
-{
-    try {
-        att::CheckEnergy(energy, s.conditions.lookup);
-    } catch (const att::Error &error) {
-        Refuse(error, where);
-    }
-}
-
-// The energies of the command line, keV, each checked before any is used.
-std::vector<double> ArgumentEnergies(int argc, char **argv, const Settings &s)
-{
-    std::vector<double> energies;
-    for (int i = optind; i < argc; ++i) {
-        const std::string where = att::Quoted(argv[i]) + ": ";
-        try {
-            energies.push_back(att::ParseEnergy(argv[i], s.unit));
-        } catch (const att::Error &error) {
-            Refuse(error, where);
-        }
-        CheckEnergy(energies.back(), s, where);
-    }
-    return energies;
 }
 
 // The rows of the command line's energies, a failure naming the energy as typed.
@@ -673,31 +581,18 @@ att::PointSource ReadSource(const Settings &s, Input *in)
 
 // --source: the air-kerma rate of a point source at --distance, bare and behind the layers (or
 // MATERIAL with -x) by the narrow and the broad beam, line by line and in total.
-int RunSource(int argc, char **argv, const Settings &s, Input *in)
+int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
-    if (s.columns || s.grid || s.edges || s.conditions.transmission || s.info || s.spectrum)
-        Usage("--source takes none of -o, -g, -e, -t, --info and --spectrum");
-    if (!s.distance)
-        Usage("--source needs the distance from the source: --distance R, such as 1m");
-    if (s.buildup && s.conditions.response != att::BuildupResponse::kExposure)
-        Usage("the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to --source");
-    std::vector<att::Layer> layers = ReadLayers(s);
+    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
     if (s.file || optind < argc) {
         std::int64_t lines = 0;
         att::Resolution resolution;
         if (s.file && *s.file == "-" && *s.source == "-")
             Usage("the composition and the source cannot both come from standard input");
-        const att::Material material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
-        if (!s.conditions.thickness)
-            Usage("a MATERIAL shields the source with its thickness: give it with -x T, or layers with -L");
-        if (!layers.empty())
-            Usage("-x is of one MATERIAL; with -L each layer has its thickness");
-        layers.push_back({material, s.conditions.thickness});
-    } else if (s.conditions.thickness) {
-        Usage("-x is the thickness of a MATERIAL, and none is given");
+        r.material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
     }
-    if (optind < argc)
-        Usage("--source takes no energies: they are the source's");
+    r.energies.assign(argv + optind, argv + argc);
+    layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
     const att::PointSource source = ReadSource(s, in);
     att::AirKermaRates rates;
     try {
@@ -734,29 +629,19 @@ int RunSource(int argc, char **argv, const Settings &s, Input *in)
 
 // --spectrum: the spectrum behind the layers (or MATERIAL with -x), and its summary; with
 // MATERIAL and no thickness, its half-value layers in MATERIAL (after the layers, if any).
-int RunSpectrum(int argc, char **argv, const Settings &s, Input *in)
+int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
-    if (s.columns || s.grid || s.edges || s.conditions.transmission || s.info || s.buildup)
-        Usage("--spectrum takes none of -o, -g, -e, -t, -b and --info");
-    std::vector<att::Layer> layers = ReadLayers(s);
-    std::optional<att::Material> material;
+    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
     if (s.file || optind < argc) {
         std::int64_t lines = 0;
         att::Resolution resolution;
         if (s.file && *s.file == "-" && *s.spectrum == "-")
             Usage("the composition and the spectrum cannot both come from standard input");
-        material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
+        r.material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
     }
-    if (optind < argc)
-        Usage("--spectrum takes no energies: they are the spectrum's");
-    if (!material && layers.empty())
-        Usage("--spectrum needs a MATERIAL or layers (-L) to send it through");
-    if (material && s.conditions.thickness) {
-        if (!layers.empty())
-            Usage("-x is of one MATERIAL; with -L each layer has its thickness");
-        layers.push_back({*material, s.conditions.thickness});
-        material.reset();
-    }
+    r.energies.assign(argv + optind, argv + argc);
+    std::optional<att::Material> material;
+    layers = Plan([&] { return att::PlanSpectrumLayers(r, std::move(layers), &material); });
     const att::Spectrum spectrum = ReadSpectrum(s, in);
     // Everything is computed before anything is written: a failure leaves no half a table.
     std::vector<double> out;
@@ -818,6 +703,27 @@ private:
     Input input_;
 };
 
+// The request of the options, before the material and the energies are read.
+att::Request OptionsRequest(const Settings &s)
+{
+    att::Request r;
+    r.layers = s.layers;
+    r.file = bool(s.file);
+    r.density = bool(s.density);
+    r.conditions = s.conditions;
+    r.buildup = s.buildup;
+    r.columns = s.columns;
+    r.grid = s.grid;
+    r.edges = s.edges;
+    r.unit = s.unit;
+    r.info = s.info;
+    r.spectrum = bool(s.spectrum);
+    r.source = bool(s.source);
+    r.distance = bool(s.distance);
+    r.activity = bool(s.activity);
+    return r;
+}
+
 int Run(int argc, char **argv)
 {
     SetStreamFailureHandler(StreamFailed);
@@ -833,67 +739,43 @@ int Run(int argc, char **argv)
 
     StandardInput standard_input;
     std::int64_t lines_read = 0;  // of standard input, by a composition read from there
+    att::Request r = OptionsRequest(s);
+    Plan([&] {
+        att::CheckOptions(r);
+        return 0;
+    });
     if (s.source)
-        return RunSource(argc, argv, s, standard_input.get());
-    if (s.distance || s.activity)
-        Usage(std::string(s.distance ? "--distance" : "--activity") + " is of a point source: give it with --source FILE");
+        return RunSource(argc, argv, s, std::move(r), standard_input.get());
     if (s.spectrum)
-        return RunSpectrum(argc, argv, s, standard_input.get());
-    std::vector<att::Layer> layers = ReadLayers(s);
-    att::Resolution resolution;
+        return RunSpectrum(argc, argv, s, std::move(r), standard_input.get());
+    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
     if (layers.empty()) {
-        const att::Material material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read, &resolution);
+        att::Resolution resolution;
+        r.material = ReadMaterial(argc, argv, s, standard_input.get(), &lines_read, &resolution);
         if (s.info) {
-            if (optind < argc || s.grid)
-                Usage("--info takes no energies");
-            DescribeMaterial(material, resolution, s);
+            r.energies.assign(argv + optind, argv + argc);
+            Plan([&] {
+                att::CheckInfo(r);
+                return 0;
+            });
+            DescribeMaterial(*r.material, resolution, s);
             FlushResults();
             return 0;
         }
-        layers.push_back({material, s.conditions.thickness});
-    } else if (s.file || s.info || s.conditions.thickness || s.density) {
-        Usage(std::string(s.file ? "-f" : s.info ? "--info" : s.conditions.thickness ? "-x" : "-d") +
-              " is of one MATERIAL; with -L each layer has its material, thickness and density");
     }
-    att::Absent absent;
-    std::vector<att::Column> columns = ChooseColumns(layers, s, &absent);
-    std::optional<Table> table;
-    try {
-        if (s.layers.empty())
-            table.emplace(att::Evaluator(layers[0].material, std::move(columns), s.conditions, absent), s);
-        else
-            table.emplace(att::Evaluator(std::move(layers), std::move(columns), s.conditions, absent), s);
-    } catch (const att::Error &error) {
-        if (error.kind() == att::ErrorKind::kInput)
-            Usage(error.what());  // a column that the model or the layers do not give
-        Refuse(error);
-    }
-    if (s.grid && optind < argc)
-        Usage("give energies or a grid (-g), not both");
-    if (s.edges && !s.grid)
-        Usage("-e lists the edges inside a grid: give -g FROM:TO:N");
-    std::optional<att::Grid> grid;
-    if (s.grid) {
-        try {
-            grid.emplace(*s.grid, s.unit);
-        } catch (const att::Error &error) {
-            Usage(error.what());
-        }
-        for (double e : {grid->front(), grid->back()})
-            CheckEnergy(e, s, "grid " + att::Quoted(*s.grid) + ": ");
-    }
-    const std::vector<double> energies = ArgumentEnergies(argc, argv, s);
-
+    r.energies.assign(argv + optind, argv + argc);
+    att::TablePlan plan = Plan([&] { return att::PlanTable(r, std::move(layers)); });
+    Table table(std::move(*plan.evaluator), s);
     if (s.header)
-        table->Header();
+        table.Header();
     try {
-        if (grid) {
-            grid->ForEachRow(s.edges ? table->Edges() : std::vector<att::Edge>(), s.edges,
-                             [&table](double energy, att::EdgeSide side) { table->Row(energy, side); });
-        } else if (!energies.empty()) {
-            ArgumentRows(*table, energies, argv + optind);
+        if (plan.grid) {
+            plan.grid->ForEachRow(s.edges ? table.Edges() : std::vector<att::Edge>(), s.edges,
+                                  [&table](double energy, att::EdgeSide side) { table.Row(energy, side); });
+        } else if (!plan.energies.empty()) {
+            ArgumentRows(table, plan.energies, argv + optind);
         } else {
-            StandardInputRows(standard_input.get(), lines_read, *table, s);
+            StandardInputRows(standard_input.get(), lines_read, table, s);
         }
     } catch (const att::Error &error) {
         Refuse(error);  // a value beyond the doubles, or none where one was asked for by name

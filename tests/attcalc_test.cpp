@@ -148,8 +148,8 @@ const std::vector<Case> kCases = {
     {{"-x", "2in", "Pb"}, "", "", "bad thickness \"2in\": a number, optionally with um, mm, cm or m (option -x)" + kSeeHelp, 2},
     {{"-u", "mev", "Pb"}, "", "", "unknown energy unit \"mev\": eV, keV, MeV or GeV, written in that case (option -u)" + kSeeHelp, 2},
     {{"-i", "cubic", "Pb"}, "", "", "unknown interpolation \"cubic\": partials, loglog or linear (option -i)" + kSeeHelp, 2},
-    {{"-p", "0", "Pb"}, "", "", "bad precision \"0\" for -p: 1 to 17 digits" + kSeeHelp, 2},
-    {{"-p", "18", "Pb"}, "", "", "bad precision \"18\" for -p: 1 to 17 digits" + kSeeHelp, 2},
+    {{"-p", "0", "Pb"}, "", "", "bad precision \"0\": 1 to 17 digits (option -p)" + kSeeHelp, 2},
+    {{"-p", "18", "Pb"}, "", "", "bad precision \"18\": 1 to 17 digits (option -p)" + kSeeHelp, 2},
     {{"-o", "energy,mass", "Pb"}, "", "",
      "unknown quantity \"mass\": energy, mu_rho, muen_rho, coherent, incoherent, photoelectric, pair_nuclear, "
      "pair_electron, mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission, attenuated, energy_absorbed, "
@@ -187,7 +187,7 @@ const std::vector<Case> kCases = {
      "-x is of one MATERIAL; with -L each layer has its material, thickness and density" + kSeeHelp, 2},
     {{"-L", "2mm Pb", "-L", "1cm water", "-o", "mu_rho", "662"}, "", "",
      "mu_rho is a property of one material, and there are 2 layers: ask for it of each material alone" + kSeeHelp, 2},
-    {{"-t", "1.5", "Pb", "662"}, "", "", "bad transmission \"1.5\" for -t: a fraction above 0 and below 1" + kSeeHelp, 2},
+    {{"-t", "1.5", "Pb", "662"}, "", "", "bad transmission \"1.5\": a fraction above 0 and below 1 (option -t)" + kSeeHelp, 2},
     {{"-t", "0.5", "-o", "mu", "Pb", "662"}, "", "",
      "-t gives the transmission of the column thickness, and -o does not ask for it" + kSeeHelp, 2},
     // spectra
@@ -405,7 +405,7 @@ const std::vector<Case> kCases = {
     {{"--source", "FILE"}, "", "", "--source needs the distance from the source: --distance R, such as 1m" + kSeeHelp, 2,
      "662 1\n"},
     {{"--source", "FILE", "--distance", "0"}, "", "",
-     "bad distance \"0\" for --distance: a length above zero, in um, mm, cm (the default) or m" + kSeeHelp, 2,
+     "bad distance \"0\": a length above zero, in um, mm, cm (the default) or m (option --distance)" + kSeeHelp, 2,
      "662 1\n"},
     {{"--source", "FILE", "--distance", "10cm", "-L", "20cm water"}, "", "",
      "the layers (20 cm) are thicker than the distance (10 cm) from the source\n", 1, "662 1\n"},

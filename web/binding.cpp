@@ -21,6 +21,7 @@
 #include <att/material.h>
 #include <att/number.h>
 #include <att/quantity.h>
+#include <att/request.h>
 #include <att/table.h>
 #include <att/units.h>
 
@@ -147,133 +148,116 @@ auto In(const char *field, Step step) -> decltype(step())
     }
 }
 
+// The field of the form a request's option is about.
+const char *FieldOf(const std::string &option)
+{
+    static const std::pair<const char *, const char *> kFields[] = {
+        {"-L", "layers"},   {"MATERIAL", "material"}, {"-f", "material"},      {"--info", "material"},
+        {"-x", "thickness"}, {"-d", "density"},       {"-o", "columns"},       {"-t", "transmission"},
+        {"-b", "buildup"},  {"-g", "grid"},           {"-e", "grid"},          {"ENERGY", "energies"},
+        {"-p", "precision"}, {"-u", "unit"},          {"-i", "interp"},        {"--layers-rule", "layers-rule"},
+    };
+    for (const auto &[o, field] : kFields)
+        if (option == o)
+            return field;
+    return "material";
+}
+
+// Runs a step of the core's plan; its refusal becomes the field's.
+template <typename Step>
+auto Planned(Step step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const att::RequestError &error) {
+        throw Failure{FieldOf(error.option()), Message(error)};
+    }
+}
+
 std::string Compute(const Request &r)
 {
     try {
-        att::Conditions conditions;
+        att::Request request;
+        att::Conditions &conditions = request.conditions;
         const att::EnergyUnit unit = In("unit", [&] { return att::ParseEnergyUnit(r.unit.empty() ? "keV" : r.unit); });
+        request.unit = unit;
         conditions.lookup.interpolation =
             In("interp", [&] { return att::ParseInterpolation(r.interp.empty() ? "partials" : r.interp); });
         conditions.lookup.extrapolate = r.extrapolate;
-        const bool broad = !r.buildup.empty();
-        if (broad) {
+        if (!r.buildup.empty()) {
             conditions.response = In("buildup", [&] { return att::ParseBuildupResponse(r.buildup); });
             conditions.broad = true;
+            request.buildup = true;
         }
         if (!r.layersRule.empty())
             conditions.layer_rule = In("layers-rule", [&] { return att::ParseLayerRule(r.layersRule); });
-        if (!Trimmed(r.transmission).empty()) {
-            double t = 0;
-            const std::string text = Trimmed(r.transmission);
-            const att::NumberRead read = att::ReadDecimal(text.data(), text.data() + text.size(), &t);
-            if (read.status != att::NumberStatus::kOk || read.end != text.data() + text.size() || !(t > 0 && t < 1))
-                throw Failure{"transmission", "bad transmission " + att::Quoted(text) + ": a fraction above 0 and below 1"};
-            conditions.transmission = t;
-        }
-        if (r.precision < 1 || r.precision > 17)
-            throw Failure{"precision", "bad precision: 1 to 17 digits"};
+        if (!Trimmed(r.transmission).empty())
+            conditions.transmission = Planned([&] { return att::ParseTransmission(Trimmed(r.transmission)); });
+        Planned([&] { return att::ParsePrecision(std::to_string(r.precision)); });
 
         // The material, or the layers.
-        std::vector<att::Layer> layers;
         att::Resolution resolution;
-        const std::vector<std::string> layer_lines = [&] {
-            std::vector<std::string> lines;
-            std::size_t start = 0;
-            while (start <= r.layers.size()) {
-                const std::size_t end = std::min(r.layers.find('\n', start), r.layers.size());
-                const std::string line = Trimmed(std::string_view(r.layers).substr(start, end - start));
-                if (!line.empty())
-                    lines.push_back(line);
-                start = end + 1;
-            }
-            return lines;
-        }();
-        if (!layer_lines.empty()) {
-            for (std::size_t i = 0; i < layer_lines.size(); ++i) {
-                layers.push_back(In("layers", [&] { return att::ParseLayer(layer_lines[i]); }));
-                if (!layers.back().thickness && (i + 1 < layer_lines.size() || !conditions.transmission))
-                    throw Failure{"layers", "layer " + att::Quoted(layer_lines[i]) +
-                                                " has no thickness: give one, as \"2mm " + layer_lines[i] +
-                                                "\" (only the last layer may go without, for the thickness to find)"};
-            }
-        } else {
-            if (Trimmed(r.material).empty())
-                throw Failure{"material", "no material given"};
+        std::size_t start = 0;
+        while (start <= r.layers.size()) {
+            const std::size_t end = std::min(r.layers.find('\n', start), r.layers.size());
+            const std::string line = Trimmed(std::string_view(r.layers).substr(start, end - start));
+            if (!line.empty())
+                request.layers.push_back(line);
+            start = end + 1;
+        }
+        std::vector<att::Layer> layers = Planned([&] { return att::PlanLayers(request); });
+        if (layers.empty() && !Trimmed(r.material).empty()) {
             att::Material material = In("material", [&] { return att::Resolve(r.material, &resolution); });
-            if (!Trimmed(r.density).empty())
+            if (!Trimmed(r.density).empty()) {
                 In("density", [&] {
                     material.SetDensity(att::ParseDensity(Trimmed(r.density)));
                     return 0;
                 });
-            std::optional<double> thickness;
+                request.density = true;
+            }
             if (!Trimmed(r.thickness).empty())
-                thickness = In("thickness", [&] { return att::ParseThickness(Trimmed(r.thickness)); });
-            conditions.thickness = thickness;
-            layers.push_back({material, thickness});
+                conditions.thickness = In("thickness", [&] { return att::ParseThickness(Trimmed(r.thickness)); });
+            request.material = material;
         }
 
-        // The columns, and what an absent value becomes.
-        std::vector<att::Column> columns;
-        att::Absent absent = att::Absent::kError;
-        if (!Trimmed(r.columns).empty()) {
-            columns = In("columns", [&] { return att::ParseColumns(Trimmed(r.columns)); });
+        // The columns, the grid or the energies.
+        if (!Trimmed(r.columns).empty())
+            request.columns = Trimmed(r.columns);
+        if (!Trimmed(r.grid).empty()) {
+            request.grid = Trimmed(r.grid);
+            request.edges = r.edges;
         } else {
-            absent = att::Absent::kEmpty;
-            columns = att::DefaultColumns(layers, !layer_lines.empty(), conditions, broad);
+            request.energies = Words(r.energies);
         }
-        std::optional<att::Evaluator> evaluator;
-        In("columns", [&] {
-            if (layer_lines.empty())
-                evaluator.emplace(layers[0].material, columns, conditions, absent);
-            else
-                evaluator.emplace(layers, columns, conditions, absent);
-            return 0;
-        });
-
-        // The energies: a grid, or the list.
+        att::TablePlan plan = Planned([&] { return att::PlanTable(request, std::move(layers)); });
+        layers = plan.layers;
+        const std::vector<att::Column> &columns = plan.columns;
+        const att::Evaluator *evaluator = &*plan.evaluator;
         std::vector<std::pair<double, att::EdgeSide>> rows;
         std::vector<std::string> typed;  // each energy as typed, for messages
-        if (!Trimmed(r.grid).empty()) {
-            const att::Grid grid = In("grid", [&] { return att::Grid(Trimmed(r.grid), unit); });
-            for (double e : {grid.front(), grid.back()})
-                In("grid", [&] {
-                    try {
-                        att::CheckEnergy(e, conditions.lookup);
-                    } catch (const att::Error &error) {
-                        throw att::Error("grid " + att::Quoted(Trimmed(r.grid)) + ": " + error.what(), error.kind());
-                    }
-                    return 0;
-                });
-            if (grid.size() > kMostRows)
+        if (plan.grid) {
+            if (plan.grid->size() > kMostRows)
                 throw Failure{"grid", "a grid of at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
-            grid.ForEachRow(r.edges ? att::LayerEdges(layers) : std::vector<att::Edge>(), r.edges,
-                            [&](double e, att::EdgeSide side) {
-                                rows.push_back({e, side});
-                                typed.push_back("");
-                            });
+            plan.grid->ForEachRow(r.edges ? att::LayerEdges(layers) : std::vector<att::Edge>(), r.edges,
+                                  [&](double e, att::EdgeSide side) {
+                                      rows.push_back({e, side});
+                                      typed.push_back("");
+                                  });
         } else {
-            for (const std::string &word : Words(r.energies)) {
-                const double e = In("energies", [&] {
-                    try {
-                        const double energy = att::ParseEnergy(word, unit);
-                        att::CheckEnergy(energy, conditions.lookup);
-                        return energy;
-                    } catch (const att::Error &error) {
-                        throw att::Error(att::Quoted(word) + ": " + error.what(), error.kind());
-                    }
-                });
-                rows.push_back({e, att::EdgeSide::kAbove});
-                typed.push_back(word);
-            }
-            if (rows.empty())
+            // The page has no standard input to read energies from.
+            if (plan.energies.empty())
                 throw Failure{"energies", "no energies given: type some, such as 662, 1.25MeV, or a grid"};
-            if (static_cast<long>(rows.size()) > kMostRows)
+            if (static_cast<long>(plan.energies.size()) > kMostRows)
                 throw Failure{"energies", "at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
+            for (std::size_t i = 0; i < plan.energies.size(); ++i) {
+                rows.push_back({plan.energies[i], att::EdgeSide::kAbove});
+                typed.push_back(request.energies[i]);
+            }
         }
-
+        const std::vector<std::string> &layer_lines = request.layers;
         const long cells = static_cast<long>(rows.size()) * static_cast<long>(columns.size() + layers.size());
         if (cells > kMostCells)
-            throw Failure{layers.size() > 1 ? "layers" : typed.empty() || typed[0].empty() ? "grid" : "energies",
+            throw Failure{layers.size() > 1 ? "layers" : plan.grid ? "grid" : "energies",
                           "a table of at most " + std::to_string(kMostCells) + " cells here (energies times columns "
                           "and layers): this asks " + std::to_string(rows.size()) + " energies times " +
                           std::to_string(columns.size()) + " columns and " + std::to_string(layers.size()) +

@@ -1,0 +1,241 @@
+#include <att/request.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <att/coefficients.h>
+#include <att/number.h>
+
+namespace att {
+
+namespace {
+
+// A usage error whose message names its option itself.
+[[noreturn]] void Refuse(const std::string &option, const std::string &message)
+{
+    throw RequestError(message, option, true, ErrorKind::kInput, true);
+}
+
+bool WholeNumber(std::string_view text, double *value)
+{
+    const char *end = text.data() + text.size();
+    const NumberRead read = ReadDecimal(text.data(), end, value);
+    return read.status == NumberStatus::kOk && read.end == end;
+}
+
+}  // namespace
+
+double ParseTransmission(std::string_view text)
+{
+    double t = 0;
+    if (!WholeNumber(text, &t) || !(t > 0 && t < 1))
+        throw RequestError("bad transmission " + Quoted(text) + ": a fraction above 0 and below 1", "-t", true);
+    return t;
+}
+
+int ParsePrecision(std::string_view text)
+{
+    double p = 0;
+    if (!WholeNumber(text, &p) || p != std::floor(p) || p < 1 || p > 17)
+        throw RequestError("bad precision " + Quoted(text) + ": 1 to 17 digits", "-p", true);
+    return static_cast<int>(p);
+}
+
+double ParseDistance(std::string_view text)
+{
+    double cm = 0;
+    try {
+        cm = ParseThickness(text);
+    } catch (const Error &) {
+    }
+    if (!(cm > 0))
+        throw RequestError("bad distance " + Quoted(text) + ": a length above zero, in um, mm, cm (the default) or m",
+                           "--distance", true);
+    return cm;
+}
+
+std::vector<Layer> PlanLayers(const Request &request)
+{
+    std::vector<Layer> layers;
+    for (std::size_t i = 0; i < request.layers.size(); ++i) {
+        const std::string &text = request.layers[i];
+        try {
+            layers.push_back(ParseLayer(text));
+        } catch (const Error &error) {
+            // A missing density is a mistake of the request; any other, of its text.
+            throw RequestError(error.what(), "-L", error.kind() == ErrorKind::kNoDensity, error.kind());
+        }
+        if (!layers.back().thickness && (i + 1 < request.layers.size() || !request.conditions.transmission))
+            Refuse("-L", "layer " + Quoted(text) + " has no thickness: give one, as \"2mm " + text +
+                             "\" (only the last layer may go without, for -t to find)");
+    }
+    return layers;
+}
+
+double PlanEnergy(std::string_view text, const Request &request)
+{
+    try {
+        const double energy = ParseEnergy(text, request.unit);
+        CheckEnergy(energy, request.conditions.lookup);
+        return energy;
+    } catch (const Error &error) {
+        throw RequestError(Quoted(text) + ": " + error.what(), "ENERGY", false, error.kind(), true);
+    }
+}
+
+namespace {
+
+// The columns asked for, or the default for what is known; and what becomes of a value no table
+// has at an energy: an empty field among the default columns, an error when asked for by name.
+std::vector<Column> PlanColumns(const Request &r, const std::vector<Layer> &layers, Absent *absent)
+{
+    *absent = Absent::kError;
+    const bool stack = !r.layers.empty();
+    const Conditions &c = r.conditions;
+    if (r.columns) {
+        std::vector<Column> columns;
+        try {
+            columns = ParseColumns(*r.columns);
+        } catch (const Error &error) {
+            throw RequestError(error.what(), "-o", true);
+        }
+        const auto none = [&columns](bool (*uses)(const Column &)) {
+            return std::none_of(columns.begin(), columns.end(), uses);
+        };
+        if (c.thickness && none([](const Column &col) { return Describe(col.quantity).needs_thickness; })) {
+            std::vector<std::string> users;
+            for (const QuantityInfo &q : Quantities())
+                if (q.needs_thickness)
+                    users.push_back(q.name);
+            std::string list;
+            for (std::size_t i = 0; i < users.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == users.size() ? " or " : ", ") + users[i];
+            Refuse("-x", "-x gives a thickness to " + list + "; -o asks for none of them");
+        }
+        if (c.transmission && none([](const Column &col) { return col.quantity == Quantity::kThickness; }))
+            Refuse("-t", "-t gives the transmission of the column thickness, and -o does not ask for it");
+        if (r.buildup && none([](const Column &col) {
+                return Describe(col.quantity).broad || col.quantity == Quantity::kThickness;
+            }))
+            Refuse("-b", "-b gives the response of buildup, transmission_broad and the broad-beam thickness; -o asks "
+                         "for none of them");
+        return columns;
+    }
+    *absent = Absent::kEmpty;
+    const bool every_thickness =
+        std::all_of(layers.begin(), layers.end(), [](const Layer &l) { return bool(l.thickness); });
+    if (r.buildup && !every_thickness && !c.transmission)
+        Refuse("-b", std::string("-b gives the buildup factor of a thickness: give ") +
+                         (stack ? "each layer its thickness" : "one with -x T") +
+                         ", or -t T for the broad-beam thickness");
+    return DefaultColumns(layers, stack, c, r.buildup);
+}
+
+}  // namespace
+
+TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
+{
+    TablePlan plan;
+    plan.stack = !r.layers.empty();
+    if (layers.empty()) {
+        if (!r.material)
+            Refuse("MATERIAL", "no material given");
+        layers.push_back({*r.material, r.conditions.thickness});
+    } else if (r.file || r.info || r.conditions.thickness || r.density) {
+        const char *option = r.file ? "-f" : r.info ? "--info" : r.conditions.thickness ? "-x" : "-d";
+        Refuse(option, std::string(option) +
+                           " is of one MATERIAL; with -L each layer has its material, thickness and density");
+    }
+    plan.columns = PlanColumns(r, layers, &plan.absent);
+    plan.layers = std::move(layers);
+    try {
+        if (!plan.stack)
+            plan.evaluator.emplace(plan.layers[0].material, plan.columns, r.conditions, plan.absent);
+        else
+            plan.evaluator.emplace(plan.layers, plan.columns, r.conditions, plan.absent);
+    } catch (const Error &error) {
+        throw RequestError(error.what(), "-o", error.kind() == ErrorKind::kInput, error.kind(), true);
+    }
+    if (r.grid && !r.energies.empty())
+        Refuse("-g", "give energies or a grid (-g), not both");
+    if (r.edges && !r.grid)
+        Refuse("-e", "-e lists the edges inside a grid: give -g FROM:TO:N");
+    if (r.grid) {
+        try {
+            plan.grid.emplace(*r.grid, r.unit);
+        } catch (const Error &error) {
+            Refuse("-g", error.what());
+        }
+        for (double e : {plan.grid->front(), plan.grid->back()}) {
+            try {
+                CheckEnergy(e, r.conditions.lookup);
+            } catch (const Error &error) {
+                throw RequestError("grid " + Quoted(*r.grid) + ": " + error.what(), "-g", false, error.kind(), true);
+            }
+        }
+    }
+    for (const std::string &text : r.energies)
+        plan.energies.push_back(PlanEnergy(text, r));
+    return plan;
+}
+
+void CheckOptions(const Request &r)
+{
+    const Conditions &c = r.conditions;
+    if (r.source) {
+        if (r.columns || r.grid || r.edges || c.transmission || r.info || r.spectrum)
+            Refuse("--source", "--source takes none of -o, -g, -e, -t, --info and --spectrum");
+        if (!r.distance)
+            Refuse("--distance", "--source needs the distance from the source: --distance R, such as 1m");
+        if (r.buildup && c.response != BuildupResponse::kExposure)
+            Refuse("-b", "the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to "
+                         "--source");
+        return;
+    }
+    if (r.distance || r.activity) {
+        const char *option = r.distance ? "--distance" : "--activity";
+        Refuse(option, std::string(option) + " is of a point source: give it with --source FILE");
+    }
+    if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
+        Refuse("--spectrum", "--spectrum takes none of -o, -g, -e, -t, -b and --info");
+}
+
+void CheckInfo(const Request &r)
+{
+    if (!r.energies.empty() || r.grid)
+        Refuse("--info", "--info takes no energies");
+}
+
+std::vector<Layer> PlanSourceLayers(const Request &r, std::vector<Layer> layers)
+{
+    if (r.material) {
+        if (!r.conditions.thickness)
+            Refuse("-x", "a MATERIAL shields the source with its thickness: give it with -x T, or layers with -L");
+        if (!layers.empty())
+            Refuse("-x", "-x is of one MATERIAL; with -L each layer has its thickness");
+        layers.push_back({*r.material, r.conditions.thickness});
+    } else if (r.conditions.thickness) {
+        Refuse("-x", "-x is the thickness of a MATERIAL, and none is given");
+    }
+    if (!r.energies.empty())
+        Refuse("ENERGY", "--source takes no energies: they are the source's");
+    return layers;
+}
+
+std::vector<Layer> PlanSpectrumLayers(const Request &r, std::vector<Layer> layers, std::optional<Material> *material)
+{
+    if (!r.energies.empty())
+        Refuse("ENERGY", "--spectrum takes no energies: they are the spectrum's");
+    if (!r.material && layers.empty())
+        Refuse("--spectrum", "--spectrum needs a MATERIAL or layers (-L) to send it through");
+    *material = r.material;
+    if (r.material && r.conditions.thickness) {
+        if (!layers.empty())
+            Refuse("-x", "-x is of one MATERIAL; with -L each layer has its thickness");
+        layers.push_back({*r.material, r.conditions.thickness});
+        material->reset();
+    }
+    return layers;
+}
+
+}  // namespace att
