@@ -461,17 +461,18 @@ TEST(LayeredBuildup, ContinuousInEveryThickness)
                     ASSERT_TRUE(with) << att::StackName(more) << " at " << e;
                     const double change = std::fabs(with->first / base->first - 1);
                     const double stopped = 1 - with->second / base->second;  // by the thin layer
-                    if (*extra.thickness == 0)
+                    if (*extra.thickness == 0) {
                         EXPECT_LT(change, 1e-14) << att::StackName(more) << " at " << e;
+                    }
                     // Among gamma rays, no more than 0.1%. Below, 1 um of lead stops 0.6% at 100 keV,
                     // and Broder's sum takes a thin lead layer behind 18 mean free paths of water and
                     // iron at lead's B there (its K fluorescence), 2.5 times the rate: the rules part
                     // and the warning says so.
-                    if (e > 600)
+                    if (e > 600) {
                         worst_thin = std::max(worst_thin, change);
-                    else if (change > 1e-3 + stopped)
-                        EXPECT_TRUE(RulesPart(more, e))
-                            << att::StackName(more) << " at " << e;
+                    } else if (change > 1e-3 + stopped) {
+                        EXPECT_TRUE(RulesPart(more, e)) << att::StackName(more) << " at " << e;
+                    }
                 }
         }
     std::printf("a layer of 1 um added anywhere changes the broad-beam transmission above 600 keV by at most %.2g\n",
@@ -579,8 +580,9 @@ TEST(Buildup, NearAMediumContinuousInComposition)
             }
         std::printf("%-8s + 1%% %-5s: B within %6.2f%% of the medium's (by its equivalent Z alone: %6.2f%%)\n",
                     c.medium, c.admixture, 100 * worst, 100 * worst_before);
-        if (c.bound > 0)
+        if (c.bound > 0) {
             EXPECT_LT(worst, c.bound) << c.medium << " + " << c.admixture;
+        }
         EXPECT_TRUE(now.near_medium() == c.medium || now.medium() == c.medium) << c.medium << " + " << c.admixture;
     }
     // At the edge of the reach the correction has faded: B is the equivalent Z's on both sides.
