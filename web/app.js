@@ -79,29 +79,9 @@
     };
   }
 
-  // The same request as attcalc's arguments (with --csv, the page's CSV).
+  // The same request as attcalc's arguments, with --csv (the page's CSV).
   function command(r) {
-    const args = ['attcalc', '--csv'];
-    if (r.interp !== 'partials') args.push('-i', r.interp);
-    if (r.extrapolate) args.push('--extrapolate');
-    if (r.buildup) args.push('-b', r.buildup);
-    if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
-    if (r.transmission.trim()) args.push('-t', r.transmission.trim());
-    if (r.unit !== 'keV') args.push('-u', r.unit);
-    if (r.columns) args.push('-o', r.columns);
-    if (r.grid) {
-      args.push('-g', r.grid.trim());
-      if (r.edges) args.push('-e');
-    }
-    if (r.layers.trim()) {
-      for (const line of r.layers.split('\n')) if (line.trim()) args.push('-L', line.trim());
-    } else {
-      if (r.density.trim()) args.push('-d', r.density.trim());
-      if (r.thickness.trim()) args.push('-x', r.thickness.trim());
-      args.push(r.material.trim());
-    }
-    if (!r.grid) for (const e of r.energies.split(/[\s,]+/)) if (e) args.push(e);
-    return args;
+    return AttenuationRequest.command(r, true);
   }
 
   function shellQuote(arg) {
@@ -150,38 +130,69 @@
     history.replaceState(null, '', '#' + p.toString());
   }
 
-  // Fills the form from the fragment; true if it asks for a table.
-  function loadFragment() {
-    const p = new URLSearchParams(location.hash.slice(1));
-    if (![...p.keys()].length) return false;
-    const layers = p.has('layers');
+  // The request of the fragment: its fields, or an attcalc command (command=...); null, with the
+  // reason said, for a command the page cannot open.
+  function fragmentRequest(p) {
+    if (p.has('command')) {
+      const words = AttenuationRequest.splitCommand(p.get('command'));
+      const opened = words ? AttenuationRequest.fromCommand(words[0] === 'attcalc' ? words.slice(1) : words)
+                           : { reason: 'unbalanced quotes' };
+      if (!opened.request) {
+        showError('material', 'this command cannot be opened here: ' + opened.reason);
+        return null;
+      }
+      return opened.request;
+    }
+    const columns = p.get('columns') || '';
+    return Object.assign({}, AttenuationRequest.BLANK, {
+      layers: p.get('layers') || '', material: p.get('material') || '', density: p.get('density') || '',
+      thickness: p.get('thickness') || '', grid: p.get('grid') || '', edges: p.get('edges') !== '0',
+      energies: p.get('energies') || '', unit: p.get('unit') || 'keV', interp: p.get('interp') || 'partials',
+      extrapolate: p.get('extrapolate') === '1', buildup: p.get('buildup') || '',
+      layersRule: p.get('rule') || 'broder', transmission: p.get('transmission') || '',
+      columns: columns ? 'energy,' + columns : '',
+    });
+  }
+
+  // Fills the form with a request.
+  function fillForm(r) {
+    const layers = Boolean(r.layers);
     document.querySelector(`input[name="mode"][value="${layers ? 'layers' : 'material'}"]`).checked = true;
-    $('layers').value = p.get('layers') || '';
-    $('material').value = p.get('material') || '';
-    $('density').value = p.get('density') || '';
-    $('thickness').value = p.get('thickness') || '';
-    const grid = p.get('grid');
-    document.querySelector(`input[name="energy-mode"][value="${grid ? 'grid' : 'list'}"]`).checked = true;
-    $('energies').value = p.get('energies') || '';
-    const parts = (grid || '').split(':');
+    $('layers').value = r.layers;
+    $('material').value = r.material;
+    $('density').value = r.density;
+    $('thickness').value = r.thickness;
+    document.querySelector(`input[name="energy-mode"][value="${r.grid ? 'grid' : 'list'}"]`).checked = true;
+    $('energies').value = r.energies;
+    const parts = r.grid.split(':');
     $('grid-from').value = parts[0] || '';
     $('grid-to').value = parts[1] || '';
     $('grid-n').value = parts.slice(2).join(':');
-    $('edges').checked = p.get('edges') !== '0';
+    $('edges').checked = r.edges;
     for (const o of document.querySelectorAll('option[data-from-fragment]')) o.remove();
-    choose('unit', p.get('unit') || 'keV');
-    choose('interp', p.get('interp') || 'partials');
-    $('extrapolate').checked = p.get('extrapolate') === '1';
-    choose('buildup', p.get('buildup') || '');
-    choose('layers-rule', p.get('rule') || 'broder');
-    $('transmission').value = p.get('transmission') || '';
-    const wanted = (p.get('columns') || '').split(',').filter(Boolean);
+    choose('unit', r.unit);
+    choose('interp', r.interp);
+    $('extrapolate').checked = r.extrapolate;
+    choose('buildup', r.buildup);
+    choose('layers-rule', r.layersRule);
+    $('transmission').value = r.transmission;
+    const wanted = r.columns.split(',').filter((name) => name && name !== 'energy');
     const boxes = Array.from(document.querySelectorAll('#columns input'));
     for (const box of boxes) box.checked = wanted.includes(box.value);
     unknownColumns = wanted.filter((name) => !boxes.some((box) => box.value === name));
     showModes();
+  }
+
+  // Fills the form from the fragment; true if it asks for a table.
+  function loadFragment() {
+    const p = new URLSearchParams(location.hash.slice(1));
+    if (![...p.keys()].length) return false;
+    clearErrors();
+    const r = fragmentRequest(p);
+    if (!r) return false;
+    fillForm(r);
     describeMaterial();
-    return Boolean((p.get('material') || p.get('layers')) && (p.get('energies') || grid));
+    return Boolean((r.material || r.layers) && (r.energies || r.grid));
   }
 
   // ---- computing ----

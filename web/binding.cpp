@@ -206,29 +206,27 @@ std::string Compute(const Request &r)
             start = end + 1;
         }
         std::vector<att::Layer> layers = Planned([&] { return att::PlanLayers(request); });
+        std::optional<double> density;
+        if (!Trimmed(r.density).empty()) {
+            density = In("density", [&] { return att::ParseDensity(Trimmed(r.density)); });
+            request.density = true;
+        }
+        if (!Trimmed(r.thickness).empty())
+            conditions.thickness = In("thickness", [&] { return att::ParseThickness(Trimmed(r.thickness)); });
         if (layers.empty() && !Trimmed(r.material).empty()) {
             att::Material material = In("material", [&] { return att::Resolve(r.material, &resolution); });
-            if (!Trimmed(r.density).empty()) {
-                In("density", [&] {
-                    material.SetDensity(att::ParseDensity(Trimmed(r.density)));
-                    return 0;
-                });
-                request.density = true;
-            }
-            if (!Trimmed(r.thickness).empty())
-                conditions.thickness = In("thickness", [&] { return att::ParseThickness(Trimmed(r.thickness)); });
+            if (density)
+                material.SetDensity(*density);
             request.material = material;
         }
 
         // The columns, the grid or the energies.
         if (!Trimmed(r.columns).empty())
             request.columns = Trimmed(r.columns);
-        if (!Trimmed(r.grid).empty()) {
+        request.edges = r.edges;
+        if (!Trimmed(r.grid).empty())
             request.grid = Trimmed(r.grid);
-            request.edges = r.edges;
-        } else {
-            request.energies = Words(r.energies);
-        }
+        request.energies = Words(r.energies);
         att::TablePlan plan = Planned([&] { return att::PlanTable(request, std::move(layers)); });
         layers = plan.layers;
         const std::vector<att::Column> &columns = plan.columns;

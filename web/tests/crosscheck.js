@@ -5,42 +5,21 @@
 'use strict';
 
 const { spawnSync } = require('child_process');
-const [corePath, attcalc] = process.argv.slice(2);
+const fs = require('fs');
+const [corePath, attcalc, casesPath] = process.argv.slice(2);
 const core = require(corePath)();
 
-const BASE = { material: '', density: '', thickness: '', layers: '', energies: '', grid: '', edges: false,
-               columns: '', interp: 'partials', extrapolate: false, buildup: '', layersRule: 'broder', transmission: '',
-               unit: 'keV',
-               precision: 17 };
+const R = require('../request.js');
+const BASE = Object.assign({}, R.BLANK, { precision: 17 });
 
 // attcalc's arguments for a request, as the page writes them.
 function toArgs(r) {
-  const args = ['--csv', '-p', String(r.precision)];
-  if (r.interp !== 'partials') args.push('-i', r.interp);
-  if (r.extrapolate) args.push('--extrapolate');
-  if (r.buildup) args.push('-b', r.buildup);
-  if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
-  if (r.transmission) args.push('-t', r.transmission);
-  if (r.unit !== 'keV') args.push('-u', r.unit);
-  if (r.columns) args.push('-o', r.columns);
-  if (r.grid) {
-    args.push('-g', r.grid);
-    if (r.edges) args.push('-e');
-  }
-  if (r.layers) {
-    for (const line of r.layers.split('\n')) if (line.trim()) args.push('-L', line.trim());
-  } else {
-    if (r.density) args.push('-d', r.density);
-    if (r.thickness) args.push('-x', r.thickness);
-    args.push(r.material);
-  }
-  if (!r.grid) for (const e of r.energies.split(/[\s,]+/)) if (e) args.push(e);
-  return args;
+  return R.command(r, true).slice(1);
 }
 
 // The core's own words in a message: without the program's name, its hints and the option named.
 function corePart(message) {
-  return message.replace(/^attcalc: /, '').replace(/^-L: /, '').replace(/\n$/, '')
+  return message.replace(/^attcalc: /, '').replace(/^(-L|ENERGY|MATERIAL): /, '').replace(/^-L: /, '').replace(/\n$/, '')
     .replace(/ \(see attcalc --help\)$/, '').replace(/ \(option [^)]*\)$/, '')
     .replace(/; (--extrapolate goes beyond|give it with -d RHO|give it with -x T)$/, '')
     .replace(/; (Extrapolate goes beyond|give it as the density|give it as the thickness)$/, '');
@@ -160,6 +139,69 @@ for (const c of cases) {
   }
 }
 
+// The case file: blocks of "KEY VALUE" lines, values C-style strings joined with the indented
+// lines after them (as tests/cases.cpp reads it).
+function readCases(path) {
+  const unquote = (text) => {
+    const strings = [];
+    const re = /"((?:[^"\\]|\\.)*)"/g;
+    let m;
+    while ((m = re.exec(text)) !== null)
+      strings.push(m[1].replace(/\\(x[0-9A-Fa-f]{2}|.)/g, (all, e) =>
+        e === 'n' ? '\n' : e === 't' ? '\t' : e[0] === 'x' ? String.fromCharCode(parseInt(e.slice(1), 16)) : e));
+    return strings;
+  };
+  const cases = [];
+  let fields = null;
+  for (const line of fs.readFileSync(path, 'latin1').split('\n')) {
+    if (!line || line[0] === '#') continue;
+    if (/^\s/.test(line)) { fields[fields.length - 1][1] += line; continue; }
+    const key = line.split(' ', 1)[0];
+    if (key === 'args') { fields = []; cases.push(fields); }
+    fields.push([key, line.slice(key.length + 1)]);
+  }
+  // Bytes read as Latin-1 and joined: the texts as UTF-8 again.
+  const utf8 = (s) => Buffer.from(s, 'latin1').toString('utf8');
+  return cases.map((f) => {
+    const c = { args: [], in: '', in_path: '', file: '', out: '', err: '', status: 0 };
+    for (const [key, value] of f) {
+      if (key === 'status') c.status = Number(value);
+      else if (key === 'args') c.args = unquote(value).map(utf8);
+      else c[key] = utf8(unquote(value).join(''));
+    }
+    return c;
+  });
+}
+
+let asked = 0, skipped = 0;
+for (const c of readCases(casesPath)) {
+  if (c.in || c.in_path || c.file) { ++skipped; continue; }
+  const opened = R.fromCommand(c.args);
+  if (!opened.request) { ++skipped; continue; }
+  ++asked;
+  const web = JSON.parse(core.compute(opened.request));
+  const label = 'case attcalc ' + c.args.map((a) => JSON.stringify(a)).join(' ');
+  if (c.status === 0) {
+    let printed = web.ok ? (opened.csv ? web.csv : web.text) : '';
+    if (web.ok && !opened.header) printed = printed.slice(printed.indexOf('\n') + 1);
+    if (!web.ok || printed !== c.out) {
+      console.log(`FAIL ${label}: attcalc prints\n${c.out}---\nthe page ${web.ok ? 'prints\n' + printed : 'says ' + web.message}`);
+      ++failures;
+    }
+  } else {
+    const lines = c.err.split('\n').filter(Boolean);
+    const expected = corePart(lines[lines.length - 1]);
+    if (web.ok) {
+      console.log(`FAIL ${label}: attcalc refuses (${expected}), the page gives a table`);
+      ++failures;
+    } else if (corePart(web.message) !== expected) {
+      console.log(`FAIL ${label}:\n  attcalc: ${expected}\n  page:    ${corePart(web.message)}`);
+      ++failures;
+    }
+  }
+}
+console.log(`the case file: ${asked} cases asked of the page, ${skipped} it cannot ask (standard input, files, ` +
+            `sources, spectra, listings)`);
 console.log(`${compared} cases, ${numbers} numbers; largest relative difference ${worst.toExponential(2)}; ` +
             `${failures} failures`);
 process.exit(failures ? 1 : 0);
