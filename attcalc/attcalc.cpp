@@ -667,7 +667,7 @@ int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input 
             if (behind) {
                 first = behind->HalfValueLayer(*material, 1, lookup);
                 second = behind->HalfValueLayer(*material, 2, lookup);
-                ratio = *first / *second;
+                ratio = behind->HomogeneityCoefficient(*material, lookup);
             }
             summary.insert(summary.end(), {{"hvl1", first, "cm"}, {"hvl2", second, "cm"},
                                            {"homogeneity_coefficient", ratio, ""}});

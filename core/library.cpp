@@ -82,6 +82,12 @@ const std::vector<LibraryEntry> &Library()
     return library;
 }
 
+const Material &DryAir()
+{
+    static const Material air = LookupLibrary("air-dry").entry->MakeMaterial();
+    return air;
+}
+
 std::string NormalizedName(std::string_view text)
 {
     std::string out;

@@ -6,6 +6,7 @@
 #include <att/error.h>
 #include <att/number.h>
 
+#include "roots.h"
 #include "text.h"
 
 namespace att {
@@ -459,11 +460,7 @@ double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> d
         if (excess(low) > 0)
             break;
     }
-    for (int i = 0; i < 200 && high - low > 1e-15 * high; ++i) {
-        const double middle = 0.5 * (low + high);
-        (excess(middle) > 0 ? low : high) = middle;
-    }
-    const double depth = 0.5 * (low + high);
+    const double depth = Bisect([&](double x) { return excess(x) > 0; }, low, high, 1e-15);
     SayDeeper(energy, depth);
     return depth;
 }

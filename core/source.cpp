@@ -13,32 +13,15 @@ namespace att {
 
 namespace {
 
-// The lines, checked with the words of a source.
-std::vector<SpectrumLine> Checked(std::vector<SpectrumLine> lines)
-{
-    if (lines.empty())
-        throw Error("empty source: it needs at least one photon energy and its intensity");
-    for (const SpectrumLine &line : lines) {
-        if (!(line.energy > 0) || !std::isfinite(line.energy))
-            throw Error("bad energy " + NumberText(line.energy) + " keV in the source: a photon energy is a positive number");
-        if (!(line.weight >= 0) || !std::isfinite(line.weight))
-            throw Error("bad intensity " + NumberText(line.weight) + " at " + NumberText(line.energy) +
-                        " keV in the source: photons per second (or per decay) is a number of zero or more");
-    }
-    if (std::none_of(lines.begin(), lines.end(), [](const SpectrumLine &line) { return line.weight > 0; }))
-        throw Error("empty source: every intensity is zero");
-    return lines;
-}
-
 }  // namespace
 
-PointSource::PointSource(std::vector<SpectrumLine> lines) : spectrum_(Checked(std::move(lines))) {}
+PointSource::PointSource(std::vector<SpectrumLine> lines) : lines_(CheckLines(std::move(lines), kSourceLines)) {}
 
 PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, double activity)
 {
     if (const char *fault = ActivityFault(activity))
         throw Error("bad activity " + NumberText(activity) + " Bq: " + fault);
-    std::vector<SpectrumLine> lines = Checked(yields);
+    std::vector<SpectrumLine> lines = CheckLines(yields, kSourceLines);
     for (SpectrumLine &line : lines) {
         line.weight *= activity;
         if (!std::isfinite(line.weight))
@@ -65,7 +48,7 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     Conditions conditions;
     conditions.lookup = lookup;
     conditions.layer_rule = rule;
-    const Evaluator air(LookupLibrary("air-dry").entry->MakeMaterial(), {Quantity::kKermaPerFluence}, conditions);
+    const Evaluator air(DryAir(), {Quantity::kKermaPerFluence}, conditions);
     const std::vector<Column> columns = {Quantity::kTransmission, Quantity::kDepthMfp, Quantity::kBuildup};
     std::optional<Evaluator> shield, other;
     if (!layers.empty()) {

@@ -9,18 +9,12 @@
 #include <att/quantity.h>
 #include <att/units.h>
 
+#include "roots.h"
 #include "text.h"
 
 namespace att {
 
 namespace {
-
-// Dry air near sea level: the medium in which air kerma is counted.
-const Material &Air()
-{
-    static const Material air = LookupLibrary("air-dry").entry->MakeMaterial();
-    return air;
-}
 
 double Sum(const std::vector<double> &values)
 {
@@ -32,20 +26,31 @@ double Sum(const std::vector<double> &values)
 
 }  // namespace
 
-Spectrum::Spectrum(std::vector<SpectrumLine> lines) : lines_(std::move(lines))
+std::vector<SpectrumLine> CheckLines(std::vector<SpectrumLine> lines, LineFormat format)
 {
-    if (lines_.empty())
-        throw Error("empty spectrum: it needs at least one energy and its weight");
-    for (const SpectrumLine &line : lines_) {
+    const std::string weight = format.weight;
+    const std::string article = weight[0] == 'i' ? "an " : "a ";
+    if (lines.empty())
+        throw Error(std::string("empty ") + format.what + ": it needs at least one energy and its " + weight);
+    bool any = false;
+    for (const SpectrumLine &line : lines) {
         if (!(line.energy > 0) || !std::isfinite(line.energy))
-            throw Error("bad energy " + NumberText(line.energy) + " keV in the spectrum: a photon energy is a positive number");
+            throw Error("bad energy " + NumberText(line.energy) + " keV in the " + format.what +
+                        ": a photon energy is a positive number");
         if (!(line.weight >= 0) || !std::isfinite(line.weight))
-            throw Error("bad weight " + NumberText(line.weight) + " at " + NumberText(line.energy) +
-                        " keV in the spectrum: a weight is a number of zero or more");
-        largest_ = std::max(largest_, line.weight);
+            throw Error("bad " + weight + " " + NumberText(line.weight) + " at " + NumberText(line.energy) +
+                        " keV in the " + format.what + ": " + article + weight + " is a number of zero or more");
+        any = any || line.weight > 0;
     }
-    if (largest_ == 0)
-        throw Error("empty spectrum: every weight is zero");
+    if (!any)
+        throw Error(std::string("empty ") + format.what + ": every " + weight + " is zero");
+    return lines;
+}
+
+Spectrum::Spectrum(std::vector<SpectrumLine> lines) : lines_(CheckLines(std::move(lines), kSpectrumLines))
+{
+    for (const SpectrumLine &line : lines_)
+        largest_ = std::max(largest_, line.weight);
 }
 
 double Spectrum::Share(std::size_t i) const
@@ -81,12 +86,16 @@ std::vector<double> Spectrum::Transmitted(const std::vector<Layer> &layers, cons
 
 std::vector<double> Spectrum::AirKerma(const Lookup &lookup) const
 {
+    Conditions conditions;
+    conditions.lookup = lookup;
+    const Evaluator per_fluence(DryAir(), {Quantity::kKermaPerFluence}, conditions);
     std::vector<double> kerma;
-    for (const SpectrumLine &line : lines_) {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
         try {
-            kerma.push_back(line.weight / largest_ * line.energy * Air().MuEnRho(line.energy, lookup));
+            kerma.push_back(Share(i) * per_fluence.Value(lines_[i].energy, lookup.side));
         } catch (const Error &error) {
-            throw Error("air kerma needs mu_en/rho of air at " + NumberText(line.energy) + " keV: " + error.what(),
+            throw Error("air kerma needs mu_en/rho of air at " + NumberText(lines_[i].energy) + " keV: " +
+                            error.what(),
                         error.kind());
         }
     }
@@ -134,17 +143,16 @@ double Spectrum::HalfValueLayer(const Material &material, int which, const Looku
         return sum / total;
     };
     const auto thickness_for = [&](double fraction) {
-        double low = std::log(1 / fraction) / most, high = std::log(1 / fraction) / least;
-        while (high - low > 1e-12 * high) {
-            const double middle = 0.5 * (low + high);
-            if (middle <= low || middle >= high)
-                break;
-            (kerma_behind(middle) > fraction ? low : high) = middle;
-        }
-        return 0.5 * (low + high);
+        return Bisect([&](double x) { return kerma_behind(x) > fraction; }, -std::log(fraction) / most,
+                      -std::log(fraction) / least, 1e-12);
     };
     const double first = thickness_for(0.5);
     return which == 1 ? first : thickness_for(0.25) - first;
+}
+
+double Spectrum::HomogeneityCoefficient(const Material &material, const Lookup &lookup) const
+{
+    return HalfValueLayer(material, 1, lookup) / HalfValueLayer(material, 2, lookup);
 }
 
 Spectrum Spectrum::WithWeights(const std::vector<double> &weights) const

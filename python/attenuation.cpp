@@ -714,6 +714,18 @@ PYBIND11_MODULE(attenuation, module)
         "hvl(material, which=1, *, interp, extrapolate): the first (1) or second (2) half-value layer\n"
         "(cm) in the material, by air kerma: the thickness that halves it, and the one that halves it\n"
         "again.");
+    spectrum.def(
+        "homogeneity_coefficient",
+        [](const att::Spectrum &s, const py::object &material, const std::string &interp, bool extrapolate) {
+            const att::Material m = py::isinstance<att::Material>(material)
+                                        ? material.cast<att::Material>()
+                                        : MakeMaterial(material.cast<std::string>(), std::nullopt);
+            const att::Conditions c = MakeConditions(interp, extrapolate);
+            return Core([&] { return s.HomogeneityCoefficient(m, c.lookup); });
+        },
+        py::arg("material"), py::kw_only(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        "homogeneity_coefficient(material, *, interp, extrapolate): the first half-value layer over the\n"
+        "second, 1 for a single line and less the more the beam hardens in the material.");
     spectrum.def("__repr__", [](const att::Spectrum &s) {
         return "Spectrum(" + std::to_string(s.lines().size()) + " lines, mean " + att::NumberText(s.MeanEnergy()) + " keV)";
     });

@@ -29,6 +29,9 @@ struct LibraryEntry {
 // Every entry: Table 2's first, then PNNL-15870's, then the STAR list's.
 const std::vector<LibraryEntry> &Library();
 
+// Dry air near sea level (air-dry): the medium in which air kerma is counted.
+const Material &DryAir();
+
 // The form in which names are compared: lower case, without blanks, "-", "_", "," and
 // parentheses ("Air (dry)" and "air-dry" are both "airdry").
 std::string NormalizedName(std::string_view text);

@@ -49,13 +49,13 @@ struct AirKermaRates {
 
 class PointSource {
 public:
-    // Lines of energy (keV) and photons per second; throws Error as a Spectrum does.
+    // Lines of energy (keV) and photons per second; throws Error as CheckLines does.
     explicit PointSource(std::vector<SpectrumLine> lines);
 
     // Lines of energy and yield (photons per decay) of a source of the activity (Bq).
     static PointSource FromYields(const std::vector<SpectrumLine> &yields, double activity);
 
-    const std::vector<SpectrumLine> &lines() const { return spectrum_.lines(); }
+    const std::vector<SpectrumLine> &lines() const { return lines_; }
 
     // The rates at the distance (cm) behind the layers in beam order (none: bare). Throws Error
     // for a distance that is not a positive number or shorter than the layers, for what the
@@ -66,7 +66,7 @@ public:
                            LayerRule rule = LayerRule::kBroder) const;
 
 private:
-    Spectrum spectrum_;
+    std::vector<SpectrumLine> lines_;
 };
 
 }  // namespace att

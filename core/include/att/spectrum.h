@@ -22,6 +22,21 @@ struct SpectrumLine {
     double weight;  // photon fluence in the bin, any unit
 };
 
+// How messages name a file of energies, each with a positive number: a spectrum's weights, a
+// source's photon intensities.
+struct LineFormat {
+    const char *what;     // "spectrum"
+    const char *weight;   // "weight"
+    const char *example;  // "30keV 1.5e6"
+};
+constexpr LineFormat kSpectrumLines{"spectrum", "weight", "30keV 1.5e6"};
+constexpr LineFormat kSourceLines{"source", "intensity", "661.657keV 0.851"};
+
+// The lines of a spectrum or a source, checked: at least one, energies positive, weights finite
+// and zero or more, not all zero; throws Error in the words of the format ("bad weight -1 at 30 keV
+// in the spectrum: a weight is a number of zero or more").
+std::vector<SpectrumLine> CheckLines(std::vector<SpectrumLine> lines, LineFormat format);
+
 class Spectrum {
 public:
     // Throws Error for no line, an energy that is not a positive finite number, a weight that is
@@ -49,6 +64,10 @@ public:
     // relative. Throws Error if the material has no density, or as Transmission does.
     double HalfValueLayer(const Material &material, int which, const Lookup &lookup = {}) const;
 
+    // The first half-value layer over the second: 1 for a single line, less the more the beam
+    // hardens in the material.
+    double HomogeneityCoefficient(const Material &material, const Lookup &lookup = {}) const;
+
     // A spectrum with the same energies and other weights (after layers, say).
     Spectrum WithWeights(const std::vector<double> &weights) const;
 
@@ -68,15 +87,6 @@ constexpr const char *kNothingThrough =
     "the layers let nothing of the spectrum through (less than the smallest number), so it has no mean energy "
     "and no half-value layers behind them";
 
-// How messages name a file of energies, each with a positive number: a spectrum's weights, a
-// source's photon intensities.
-struct LineFormat {
-    const char *what;     // "spectrum"
-    const char *weight;   // "weight"
-    const char *example;  // "30keV 1.5e6"
-};
-constexpr LineFormat kSpectrumLines{"spectrum", "weight", "30keV 1.5e6"};
-constexpr LineFormat kSourceLines{"source", "intensity", "661.657keV 0.851"};
 
 // A spectrum file line by line: "ENERGY WEIGHT", the energy with an optional unit (keV by
 // default), blank lines and lines that begin with "#" skipped.
