@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -35,6 +36,31 @@ TEST(Attcalc, Cases)
     const std::vector<Case> cases = ReadCases(TESTS_DIR "/attcalc.cases");
     EXPECT_GT(cases.size(), 150u);
     RunCases(ATTCALC_PATH, cases, "attcalc: ");
+}
+
+// --info of a material without buildup data of its own: at each of the 25 standard energies its
+// equivalent Z, between the two elements it names (NaCl: between sodium's 11 and chlorine's 17,
+// among P, S and Si).
+TEST(Attcalc, InfoGivesTheEquivalentZ)
+{
+    const RunResult r = RunProgram(ATTCALC_PATH, {"--info", "NaCl"}, "");
+    ASSERT_EQ(r.status, 0);
+    const std::string head = "# energy_keV\tZ_eq\tbetween\n";
+    const std::size_t at = r.out.find(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::istringstream rows(r.out.substr(at + head.size()));
+    const std::map<std::string, int> z = {{"Si", 14}, {"P", 15}, {"S", 16}};
+    int count = 0;
+    for (std::string line; std::getline(rows, line); ++count) {
+        std::istringstream fields(line);
+        double energy, z_eq;
+        std::string first, second;
+        ASSERT_TRUE(fields >> energy >> z_eq >> first >> second) << line;
+        ASSERT_TRUE(z.count(first) && z.count(second)) << line;
+        EXPECT_GE(z_eq, z.at(first)) << line;
+        EXPECT_LE(z_eq, z.at(second)) << line;
+    }
+    EXPECT_EQ(count, 25);
 }
 
 TEST(Attcalc, ListsTheLibrary)

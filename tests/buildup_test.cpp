@@ -364,12 +364,14 @@ TEST(Buildup, BroadBeamThicknessGivesItsTransmissionBack)
                     EXPECT_EQ(error.kind(), att::ErrorKind::kDepthOutOfRange);
                 }
             }
-            // More than the narrow beam's, as the scattered photons count too (if the narrow beam
-            // gets through the lead at all).
+            // More than the narrow beam's, as the scattered photons count too; where the lead alone
+            // lets less than T through by the narrow beam, there is no narrow-beam thickness.
             c.broad = false;
-            try {
+            const double lead_alone = att::Evaluator({{lead, 0.1}}, {Quantity::kTransmission}, {}).Value(e);
+            if (lead_alone > t) {
                 EXPECT_GT(x, att::Evaluator(layers, {Quantity::kThickness}, c).Value(e)) << e << " " << t;
-            } catch (const att::Error &) {
+            } else {
+                EXPECT_THROW(att::Evaluator(layers, {Quantity::kThickness}, c).Value(e), att::Error) << e << " " << t;
             }
         }
 }

@@ -110,7 +110,8 @@ def test_properties():
     nai = att.materials(search="NaI(Tl)")
     assert [entry.key for entry in nai] == ["sodium-iodide-0-2-wt-thalium-doped"]
     assert nai[0].source == "PNNL-15870 Rev. 2, No. 320" and "NaI(Tl)" in nai[0].aliases
-    assert all("steel" in (e.key + e.name + "".join(e.aliases)).lower() for e in att.materials("steel"))
+    steels = att.materials("steel")
+    assert len(steels) >= 14 and all("steel" in (e.key + e.name + "".join(e.aliases)).lower() for e in steels)
     assert att.element("lead")["z"] == 82 and att.element("Pb")["density"] == 11.35
     assert att.__version__.startswith("1.")
 
