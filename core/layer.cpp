@@ -1,6 +1,7 @@
 #include <att/layer.h>
 
 #include <cctype>
+#include <cmath>
 
 #include <att/error.h>
 #include <att/number.h>
@@ -76,6 +77,26 @@ Layer ParseLayer(std::string_view typed)
                         material.name() + "@2.2\" for 2.2 g/cm3",
                     ErrorKind::kNoDensity);
     return {std::move(material), thickness};
+}
+
+void CheckLayers(const std::vector<Layer> &layers)
+{
+    if (layers.empty())
+        throw Error("no layers given: a stack needs at least one");
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Layer &layer = layers[i];
+        const std::string which = "layer " + std::to_string(i + 1) + " (" + layer.material.name() + ")";
+        if (!layer.material.density())
+            throw Error("no density known for " + Quoted(layer.material.name()) + " in " + which +
+                            ": a layer needs one (g/cm3)",
+                        ErrorKind::kNoDensity);
+        if (layer.thickness && (!(*layer.thickness >= 0) || !std::isfinite(*layer.thickness)))
+            throw Error("bad thickness " + NumberText(*layer.thickness) + " cm of " + which +
+                        ": a thickness is a number of zero or more");
+        if (!layer.thickness && i + 1 < layers.size())
+            throw Error(which + " has no thickness: only the last layer may go without one, for the thickness "
+                                "that lets a transmission through");
+    }
 }
 
 std::string StackName(const std::vector<Layer> &layers)

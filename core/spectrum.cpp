@@ -102,6 +102,17 @@ std::vector<double> Spectrum::AirKerma(const Lookup &lookup) const
     return kerma;
 }
 
+Spectrum::By Spectrum::ParseBy(std::string_view name)
+{
+    if (name == "fluence")
+        return By::kFluence;
+    if (name == "energy")
+        return By::kEnergy;
+    if (name == "air_kerma")
+        return By::kAirKerma;
+    throw Error("unknown measure " + Quoted(name) + ": fluence, energy or air_kerma");
+}
+
 double Spectrum::Transmission(const std::vector<Layer> &layers, By by, const Lookup &lookup) const
 {
     const std::vector<double> out = Transmitted(layers, lookup);

@@ -79,8 +79,11 @@ double ParseWithUnit(std::string_view text, const Unit (&units)[N], const Unit &
     const std::size_t length = NumberLength(text, &value, &in_range);
     if (length == 0)
         throw Error(bad() + "a number, optionally with " + units_text);
-    const Unit *unit = length == text.size() ? &default_unit : nullptr;
-    const std::string_view suffix = text.substr(length);
+    // The unit right after the number, or after blanks ("662 keV").
+    std::string_view suffix = text.substr(length);
+    while (!suffix.empty() && (suffix.front() == ' ' || suffix.front() == '\t'))
+        suffix.remove_prefix(1);
+    const Unit *unit = suffix.empty() && length == text.size() ? &default_unit : nullptr;
     for (const Unit &u : units)
         if (suffix == u.name)
             unit = &u;

@@ -94,12 +94,13 @@ double ParseKeV(std::string_view text)
     return att::ParseEnergy(text, att::EnergyUnit::kKeV);
 }
 
-Numbers ToNumbers(const py::object &x, const char *what, const char *whats, const char *unit)
+Numbers ToNumbers(const py::object &x, const char *what, const char *whats, const char *unit,
+                  double (*parse)(std::string_view) = nullptr)
 {
     Numbers n;
-    if (IsPythonNumber(x)) {
+    if (IsPythonNumber(x) || (parse != nullptr && py::isinstance<py::str>(x))) {
         n.scalar = true;
-        n.value = AsDouble(x, what);
+        n.value = AsDouble(x, what, parse);
         return n;
     }
     // Converted to an array once; a float64 array in C order is taken as it is.
@@ -164,10 +165,10 @@ py::object Compute(Make make, att::Conditions conditions, const py::object &ener
         else if (kind == Second::kTransmission)
             evaluator.SetTransmission(value);
     };
-    Numbers energies = ToNumbers(energy, "energy", "energies", "keV");
+    Numbers energies = ToNumbers(energy, "energy", "energies", "keV", ParseKeV);
     Numbers seconds;
     if (kind == Second::kThickness)
-        seconds = ToNumbers(*second, "thickness", "thicknesses", "cm");
+        seconds = ToNumbers(*second, "thickness", "thicknesses", "cm", att::ParseThickness);
     if (kind == Second::kTransmission)
         seconds = ToNumbers(*second, "transmission", "transmissions", "a fraction");
     if (energies.scalar && (kind == Second::kNone || seconds.scalar)) {
@@ -230,6 +231,14 @@ struct Stack {
 auto OfStack(const Stack &stack, att::Column column)
 {
     return [&stack, column](const att::Conditions &c) { return att::Evaluator(stack.layers, {column}, c); };
+}
+
+// A density as the caller gave it: none, a number (g/cm3), or a text with a unit ("2.2g/cm3").
+std::optional<double> DensityOf(const py::object &density)
+{
+    if (density.is_none())
+        return std::nullopt;
+    return AsDouble(density, "density", att::ParseDensity);
 }
 
 att::Material MakeMaterial(const std::string &text, std::optional<double> density)
@@ -343,9 +352,15 @@ PYBIND11_MODULE(attenuation, module)
         "density (g/cm3) replaces the material's own; formulas and mixtures have none, and\n"
         "mu, muen, transmission, hvl, tvl and mfp need one. Raises ValueError naming the text\n"
         "and the column of a mistake.");
-    cls.def(py::init(&MakeMaterial), py::arg("text"), py::arg("density") = py::none(),
+    cls.def(py::init([](const std::string &text, const py::object &density) {
+                return MakeMaterial(text, DensityOf(density));
+            }),
+            py::arg("text"), py::arg("density") = py::none(),
             "Material(text, density=None): the material a text describes.");
-    cls.def_static("from_file", &ReadFile, py::arg("path"), py::arg("density") = py::none(),
+    cls.def_static("from_file", [](const std::string &path, const py::object &density) {
+                       return ReadFile(path, DensityOf(density));
+                   },
+                   py::arg("path"), py::arg("density") = py::none(),
                    "The material of an attmix composition file: the density on its first line, then\n"
                    "lines \"weight token token ...\" up to a line such as \"end\". density (g/cm3)\n"
                    "replaces the file's. Raises ValueError naming the file, line and mistake.");
@@ -524,16 +539,16 @@ PYBIND11_MODULE(attenuation, module)
                       std::optional<double> thickness;
                       if (!pair[1].is_none())
                           thickness = AsDouble(pair[1], "thickness", att::ParseThickness);
-                      if (!material.density())
-                          throw py::value_error("no density known for " + att::Quoted(material.name()) +
-                                                " in a layer; give it as Material(text, density=RHO)");
                       s.layers.push_back({std::move(material), thickness});
                   }
-                  if (s.layers.empty())
-                      throw py::value_error("a stack needs at least one layer");
+                  Core([&] {
+                      att::CheckLayers(s.layers);
+                      return 0;
+                  });
                   return s;
               }),
               py::arg("layers"), "Stack(layers): the layers (material, thickness_cm) in beam order.");
+    stack.def("__len__", [](const Stack &s) { return s.layers.size(); }, "The number of layers.");
     stack.def_property_readonly(
         "layers",
         [](const Stack &s) {
@@ -658,42 +673,37 @@ PYBIND11_MODULE(attenuation, module)
                 throw py::value_error("a stack has its own thicknesses; give no thickness");
             return target.cast<const Stack &>().layers;
         }
-        if (!py::isinstance<att::Material>(target))
-            throw py::type_error("a spectrum goes through a Material (with a thickness) or a Stack");
-        if (thickness.is_none())
-            throw py::value_error("a material needs a thickness (cm) for the spectrum to cross it");
-        const att::Material &material = target.cast<const att::Material &>();
-        if (!material.density())
-            throw py::value_error("no density known for " + att::Quoted(material.name()) + "; give it as density=RHO");
-        return std::vector<att::Layer>{{material, AsDouble(thickness, "thickness", att::ParseThickness)}};
+        if (!py::isinstance<att::Material>(target) && !py::isinstance<py::str>(target))
+            throw py::type_error("a spectrum goes through a Material (with a thickness), a material's name or a "
+                                 "Stack");
+        const att::Material material = py::isinstance<att::Material>(target)
+                                           ? target.cast<att::Material>()
+                                           : MakeMaterial(target.cast<std::string>(), std::nullopt);
+        std::optional<double> x;
+        if (!thickness.is_none())
+            x = AsDouble(thickness, "thickness", att::ParseThickness);
+        return std::vector<att::Layer>{{material, x}};
     };
     spectrum.def(
         "transmitted",
         [layers_of](const att::Spectrum &s, const py::object &target, const py::object &thickness,
                     const std::string &interp, bool extrapolate) {
             const att::Conditions c = MakeConditions(interp, extrapolate);
-            const std::vector<double> out = Core([&] { return s.Transmitted(layers_of(target, thickness), c.lookup); });
-            return py::array_t<double>(static_cast<py::ssize_t>(out.size()), out.data());
+            const std::vector<att::Layer> layers = layers_of(target, thickness);
+            return Core([&] { return s.WithWeights(s.Transmitted(layers, c.lookup)); });
         },
         py::arg("target"), py::arg("thickness") = py::none(), py::kw_only(), py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
-        "transmitted(target, thickness=None, *, interp, extrapolate): the weights that cross a Stack, or a\n"
-        "Material of the given thickness (cm).");
+        "transmitted(target, thickness=None, *, interp, extrapolate): the Spectrum that crosses a Stack,\n"
+        "or a Material (or a material's name) of the given thickness (cm, or a text with a unit).");
     spectrum.def(
         "transmission",
         [layers_of](const att::Spectrum &s, const py::object &target, const py::object &thickness,
                     const std::string &by, const std::string &interp, bool extrapolate) {
             const att::Conditions c = MakeConditions(interp, extrapolate);
-            att::Spectrum::By how;
-            if (by == "fluence")
-                how = att::Spectrum::By::kFluence;
-            else if (by == "energy")
-                how = att::Spectrum::By::kEnergy;
-            else if (by == "air_kerma")
-                how = att::Spectrum::By::kAirKerma;
-            else
-                throw py::value_error("unknown measure " + att::Quoted(by) + ": fluence, energy or air_kerma");
-            return Core([&] { return s.Transmission(layers_of(target, thickness), how, c.lookup); });
+            const att::Spectrum::By how = Core([&] { return att::Spectrum::ParseBy(by); });
+            const std::vector<att::Layer> layers = layers_of(target, thickness);
+            return Core([&] { return s.Transmission(layers, how, c.lookup); });
         },
         py::arg("target"), py::arg("thickness") = py::none(), py::arg("by") = "fluence", py::kw_only(),
         py::arg("interp") = "partials", py::arg("extrapolate") = false,
@@ -778,7 +788,6 @@ PYBIND11_MODULE(attenuation, module)
         "air_kerma_rate",
         [](const att::PointSource &s, const py::object &distance_given, const py::object &stack, bool buildup,
            bool per_line, const std::string &rule, const std::string &interp, bool extrapolate) -> py::object {
-            const double distance = AsDouble(distance_given, "distance", att::ParseThickness);
             std::vector<att::Layer> layers;
             if (!stack.is_none()) {
                 if (!py::isinstance<Stack>(stack))
@@ -786,23 +795,41 @@ PYBIND11_MODULE(attenuation, module)
                 layers = stack.cast<const Stack &>().layers;
             }
             const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
-            const att::AirKermaRates rates =
-                Core([&] { return s.AirKerma(distance, layers, c.lookup, c.layer_rule); });
-            if (buildup)
-                Warn(rates.warnings);
-            if (!per_line)
-                return py::float_(buildup ? rates.broad : rates.narrow);
-            py::array_t<double> out(static_cast<py::ssize_t>(rates.lines.size()));
-            for (std::size_t i = 0; i < rates.lines.size(); ++i)
-                out.mutable_data()[i] = buildup ? rates.lines[i].broad : rates.lines[i].narrow;
-            return std::move(out);
+            const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseThickness);
+            const std::size_t n = distances.scalar ? 1 : static_cast<std::size_t>(distances.array.size());
+            const std::size_t lines = s.lines().size();
+            std::vector<double> out(per_line ? n * lines : n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double distance = distances.scalar ? distances.value : distances.array.data()[k];
+                const att::AirKermaRates rates =
+                    Core([&] { return s.AirKerma(distance, layers, c.lookup, c.layer_rule); });
+                if (buildup && k == 0)
+                    Warn(rates.warnings);
+                if (!per_line)
+                    out[k] = buildup ? rates.broad : rates.narrow;
+                else
+                    for (std::size_t i = 0; i < lines; ++i)
+                        out[k * lines + i] = buildup ? rates.lines[i].broad : rates.lines[i].narrow;
+            }
+            if (distances.scalar && !per_line)
+                return py::float_(out[0]);
+            std::vector<py::ssize_t> shape;
+            if (!distances.scalar)
+                for (py::ssize_t d = 0; d < distances.array.ndim(); ++d)
+                    shape.push_back(distances.array.shape(d));
+            if (per_line)
+                shape.push_back(static_cast<py::ssize_t>(lines));
+            py::array_t<double> result(shape);
+            std::copy(out.begin(), out.end(), result.mutable_data());
+            return std::move(result);
         },
         py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
         py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
         "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\", interp,\n"
         "extrapolate)\n"
-        "The air-kerma rate (uGy/h) at `distance` (cm, or a text with a unit: \"1m\") from the source,\n"
+        "The air-kerma rate (uGy/h) at `distance` (cm, a text with a unit: \"1m\", or an array of\n"
+        "distances, giving an array of their shape) from the source,\n"
         "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
         "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"broder\" or \"last\"),\n"
         "the depth in mean free paths without coherent scattering) or the narrow beam (buildup=False:\n"

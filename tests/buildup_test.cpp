@@ -662,8 +662,8 @@ TEST(Buildup, Errors)
          },
          K::kInput, "the layers before the last let less than 0.5 through at 662 keV by the broad beam "
                     "(5.871 mean free paths)"},
-        {[] { att::ParseActivity("1 GBq"); }, K::kInput,
-         "bad activity \"1 GBq\": a number, optionally with Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi"},
+        {[] { att::ParseActivity("1 GBq Co-60"); }, K::kInput,
+         "bad activity \"1 GBq Co-60\": a number, optionally with Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi"},
         {[] { att::ParseActivity("-1Ci"); }, K::kInput, "bad activity \"-1Ci\": an activity is a positive number"},
         {[] { att::ParseActivity("1gbq"); }, K::kInput,
          "bad activity \"1gbq\": a number, optionally with Bq, kBq, MBq, GBq, TBq, Ci, mCi or uCi"},

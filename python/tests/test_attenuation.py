@@ -201,7 +201,7 @@ def test_threads_share_materials():
      'unknown side of an edge "left": above or below'),
     (lambda: att.Material("water").mu_rho(np.array([1 + 1j])), TypeError,
      "energies are real numbers (keV), not complex128"),
-    (lambda: att.Material("water").mu_rho("662"), TypeError, "energies are real numbers"),
+    (lambda: att.Material("water").mu_rho("662 kev"), ValueError, 'bad energy "662 kev": the unit is'),
     (lambda: att.Material("water").mu_rho([1, "a"]), TypeError, "energies are real numbers"),
     (lambda: att.Material.from_file("/nonexistent/blend.txt"), ValueError,
      'cannot open "/nonexistent/blend.txt": No such file or directory'),
@@ -275,7 +275,13 @@ def test_interactions_sum_to_mu_rho():
     (lambda: att.Material("Pb", density=1e308).transmission(1, 0), ValueError,
      'transmission of "Pb" at 1 keV is not a finite number (density 1e+308 g/cm3, thickness 0 cm)'),
     (lambda: att.Material("water").transmission(662, [1, -1]), ValueError, "bad thickness -1 cm"),
-    (lambda: att.Material("water").transmission(662, "1"), TypeError, "thicknesses are real numbers"),
+    (lambda: att.Material("water").transmission(662, "1 furlong"), ValueError, 'bad thickness "1 furlong"'),
+    (lambda: att.Material("water").transmission(662, ["1cm"]), TypeError, "thicknesses are real numbers"),
+    (lambda: att.Stack([("Pb", -1)]), ValueError, "bad thickness -1 cm of layer 1 (Pb): a thickness is a number of "
+     "zero or more"),
+    (lambda: att.Stack([("SiO2", 1)]), ValueError, 'no density known for "SiO2" in layer 1 (SiO2): a layer needs one'),
+    (lambda: att.Stack([]), ValueError, "no layers given: a stack needs at least one"),
+    (lambda: att.Stack([("Pb", None), ("water", 1)]), ValueError, "layer 1 (Pb) has no thickness: only the last"),
     (lambda: att.PointSource([(662, "1e9")]), TypeError, 'bad intensity "\'1e9\'": a number, not a text'),
     (lambda: att.PointSource([(662, 1)], activity=[1]), TypeError, 'bad activity "[1]": a number, not list'),
     (lambda: att.PointSource([(662, 1)], activity=10**400), ValueError, "bad activity"),
@@ -292,8 +298,18 @@ def test_hostile_input_is_named(call, kind, message):
 
 
 def test_units_in_texts_and_the_scale_of_weights():
-    # Lengths and activities may be texts with units; the weights' scale changes no transmission.
+    # Lengths, densities, energies and activities may be texts with units; the weights' scale
+    # changes no transmission.
     assert att.Stack([("Pb", "2mm")]).layers[0][1] == pytest.approx(0.2)
+    assert len(att.Stack([("Pb", "2mm"), ("water", "1 cm")])) == 2
+    assert att.Material("SiO2", density="2.2g/cm3").density == 2.2
+    lead = att.Material("Pb")
+    assert lead.transmission("1.25MeV", "2mm") == lead.transmission(1250, 0.2)
+    source = att.PointSource([(662, 1e9)])
+    rates = source.air_kerma_rate(np.array([[100.0, 200.0]]))
+    assert rates.shape == (1, 2) and rates[0, 0] == pytest.approx(4 * rates[0, 1], rel=1e-12)
+    assert source.air_kerma_rate("1m", per_line=True).shape == (1,)
+    assert source.air_kerma_rate([1, 2], per_line=True).shape == (2, 1)
     one = att.PointSource([(662, 0.851)], activity="1GBq").air_kerma_rate(100.0)
     assert att.PointSource([("662keV", 0.851)], activity=1e9).air_kerma_rate(100.0) == pytest.approx(one, rel=1e-15)
     al = att.Material("Al")
@@ -384,8 +400,9 @@ def test_spectra():
     tube = att.Spectrum(energies, 74 * (80 - energies) / energies)
     assert len(tube.energies) == 75 and tube.mean_energy() == pytest.approx(np.average(energies, weights=tube.weights))
     aluminium = att.Material("Al")
-    behind = tube.transmitted(aluminium, 0.25)
-    beam = att.Spectrum(energies, behind)
+    beam = tube.transmitted(aluminium, 0.25)
+    assert isinstance(beam, att.Spectrum) and list(beam.energies) == list(energies)
+    assert tube.transmitted("Al", "2.5mm").weights == pytest.approx(beam.weights, rel=1e-15)
     hvl1, hvl2 = beam.hvl("Al"), beam.hvl(aluminium, which=2)
     assert 0.2 < hvl1 < hvl2 < 0.4
     assert beam.transmission(aluminium, hvl1, by="air_kerma") == pytest.approx(0.5, rel=1e-8)
@@ -403,6 +420,7 @@ def test_spectra():
         line.transmission(stack, by="dose")
     with pytest.raises(ValueError, match="needs a thickness"):
         line.transmitted(aluminium)
+    assert beam.homogeneity_coefficient("Al") == pytest.approx(hvl1 / hvl2, rel=1e-12)
 
 
 def test_broad_beam_buildup_and_point_sources(tmp_path):
@@ -461,4 +479,5 @@ def test_broad_beam_buildup_and_point_sources(tmp_path):
     assert stack.depth_mfp(662) == pytest.approx(
         0.05 * lead.density * lead.mu_rho_no_coherent(662) + 20 * water.mu_rho_no_coherent(662), rel=1e-12)
     with pytest.raises(ValueError, match="bad activity"):
-        att.PointSource([(662, 1)], activity="1 GBq")
+        att.PointSource([(662, 1)], activity="1 gigabecquerel")
+    assert att.PointSource([(662, 1)], activity="1 GBq").lines == att.PointSource([(662, 1e9)]).lines

@@ -23,6 +23,11 @@ struct Layer {
 // the text, and saying how to give a density that is missing.
 Layer ParseLayer(std::string_view text);
 
+// Layers in beam order as a stack takes them: at least one, each with a density and a thickness of
+// zero or more, only the last allowed to go without (for the thickness that lets a transmission
+// through). Throws Error (of kind kNoDensity for a density missing).
+void CheckLayers(const std::vector<Layer> &layers);
+
 // A stack's name in messages: the materials' names joined by " + ", "2 layers: Pb, concrete".
 std::string StackName(const std::vector<Layer> &layers);
 

@@ -57,6 +57,8 @@ public:
     // air kerma (energy times mu_en/rho of dry air; the energies at most 20 MeV, where that is
     // tabulated).
     enum class By { kFluence, kEnergy, kAirKerma };
+    // "fluence", "energy" or "air_kerma"; throws Error naming the text otherwise.
+    static By ParseBy(std::string_view name);
     double Transmission(const std::vector<Layer> &layers, By by, const Lookup &lookup = {}) const;
 
     // The first (which = 1) or second (which = 2) half-value layer in the material, cm: the
