@@ -501,15 +501,16 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
                     break;
             }
             material = reader.Finish();
+            resolution->warnings = reader.warnings();
         } else if (s.file) {
-            material = att::ReadCompositionFile(*s.file);
+            material = att::ReadCompositionFile(*s.file, &resolution->warnings);
         } else if (optind < argc) {
             material = att::Resolve(argv[optind++], resolution);
-            for (const std::string &warning : resolution->warnings)
-                std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
         } else {
             Usage("no material given");
         }
+        for (const std::string &warning : resolution->warnings)
+            std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
         if (s.density)
             material->SetDensity(*s.density);
         return *material;

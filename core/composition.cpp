@@ -45,6 +45,9 @@ bool CompositionReader::AddLine(std::string_view line)
     std::string formula;
     for (const std::string &token : tokens)
         formula += (formula.empty() ? "" : " ") + token;
+    const std::string warning = MassFractionWarning(tokens);
+    if (!warning.empty())
+        warnings_.push_back(where + warning);
     try {
         components_.push_back({weight, TokenMaterial(reversed, formula), lines_});
     } catch (const Error &error) {
@@ -79,11 +82,14 @@ std::string LongLine(const std::string &source, std::int64_t line)
     return FileName(source) + ":" + std::to_string(line) + ": a line longer than 1 MiB";
 }
 
-Material ReadCompositionFile(const std::string &path)
+Material ReadCompositionFile(const std::string &path, std::vector<std::string> *warnings)
 {
     CompositionReader reader(path);
     ReadTextFile(path, [&reader](std::string_view line, std::int64_t) { return reader.AddLine(line); });
-    return reader.Finish();
+    Material material = reader.Finish();
+    if (warnings != nullptr)
+        *warnings = reader.warnings();
+    return material;
 }
 
 }  // namespace att

@@ -62,7 +62,7 @@ bool WholeToken(const std::string &token)
 }
 
 // Element tokens separated by blanks, in the text at offset base of the text reported.
-Material ResolveTokens(std::string_view text, std::size_t base, std::string name)
+Material ResolveTokens(std::string_view text, std::size_t base, std::string name, Resolution *resolution)
 {
     std::vector<std::string> tokens;
     for (const Word &word : Words(text, IsBlank)) {
@@ -73,6 +73,9 @@ Material ResolveTokens(std::string_view text, std::size_t base, std::string name
             throw TextError{Quoted(token) + " is not symbol:amount (such as H:2)", base + word.offset};
         tokens.push_back(std::move(token));
     }
+    const std::string warning = MassFractionWarning(tokens);
+    if (resolution != nullptr && !warning.empty())
+        resolution->warnings.push_back(warning);
     return TokenMaterial(tokens, std::move(name));
 }
 
@@ -158,7 +161,7 @@ Material ResolveSingle(std::string_view text, std::size_t base, Resolution *reso
         if (match.entry != nullptr)
             return match.entry->MakeMaterial();
         if (match.candidates.empty())
-            return ResolveTokens(text, base, std::string(text));
+            return ResolveTokens(text, base, std::string(text), resolution);
     }
     std::optional<std::vector<AtomCount>> atoms;
     std::optional<TextError> formula_error;
@@ -421,6 +424,31 @@ Material TokenMaterial(const std::vector<std::string> &tokens, std::string name)
         }
     }
     return Material(std::move(name), "element tokens", std::move(constituents));
+}
+
+std::string MassFractionWarning(const std::vector<std::string> &tokens)
+{
+    if (tokens.size() < 2)
+        return "";
+    double sum = 0;
+    std::string mixture;
+    for (const std::string &token : tokens) {
+        int z = 0;
+        double amount = 0;
+        if (ParseElementToken(token.c_str(), &z, &amount) != TokenStatus::kOk || !(amount > 0 && amount < 1))
+            return "";
+        sum += amount;
+        mixture += std::string(mixture.empty() ? "" : " + ") + token.substr(token.find(':') + 1) + " " +
+                   token.substr(0, token.find(':'));
+    }
+    if (std::fabs(sum - 1) > 0.02)
+        return "";
+    std::string text;
+    for (const std::string &token : tokens)
+        text += (text.empty() ? "" : " ") + token;
+    return "the amounts of " + Quoted(text) + " sum to " + NumberText(sum, 4) +
+           ", as mass fractions do, but element tokens count atoms (H:2 O:1); for mass fractions give a mixture "
+           "by mass: " + Quoted(mixture);
 }
 
 const std::vector<Material> &NamedMaterials()

@@ -1,7 +1,9 @@
 #include <att/spectrum.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <optional>
 
 #include <att/error.h>
 #include <att/library.h>
@@ -179,12 +181,72 @@ SpectrumReader::SpectrumReader(std::string source, EnergyUnit unit, LineFormat f
 {
 }
 
+namespace {
+
+bool FieldSeparator(char c)
+{
+    return c == ' ' || c == ',' || c == ';' || (c >= '\t' && c <= '\r');
+}
+
+// Whether the first word of a line names the energy column: "energy", "energy_keV", "Energy[eV]",
+// "E", "E(MeV)", "E_keV".
+bool EnergyHeader(std::string_view word)
+{
+    std::string lower;
+    for (char c : word)
+        lower += LowerCase(c);
+    if (lower.rfind("energy", 0) == 0)
+        return true;
+    return lower == "e" || (lower.size() > 1 && lower[0] == 'e' && std::string_view("([_/").find(lower[1]) !=
+                                                                        std::string_view::npos);
+}
+
+// The energy unit a header names in its first two words, as a word of its own ("energy eV") or
+// inside one ("energy_keV", "E(MeV)").
+std::optional<EnergyUnit> HeaderUnit(const std::vector<Word> &words)
+{
+    for (std::size_t i = 0; i < words.size() && i < 2; ++i) {
+        const std::string_view w = words[i].text;
+        for (std::size_t start = 0; start < w.size();) {
+            std::size_t end = start;
+            while (end < w.size() && std::isalpha(static_cast<unsigned char>(w[end])))
+                ++end;
+            const std::string_view token = w.substr(start, end - start);
+            for (EnergyUnit unit : {EnergyUnit::kEV, EnergyUnit::kKeV, EnergyUnit::kMeV, EnergyUnit::kGeV})
+                if (token == EnergyUnitName(unit))
+                    return unit;
+            start = end + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void SpectrumReader::AddLine(std::string_view line)
 {
     // Blanks of any kind separate words; a byte-order mark before the first line is none.
     const std::string text = WithAsciiBlanks(++lines_ == 1 ? WithoutByteOrderMark(line) : line);
-    const std::vector<Word> words = Words(text, [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-    if (words.empty() || words[0].text[0] == '#')
+    std::vector<Word> words = Words(text, FieldSeparator);
+    if (words.empty())
+        return;
+    const bool comment = words[0].text[0] == '#';
+    if (comment) {
+        words[0].text.remove_prefix(words[0].text.find_first_not_of('#') == std::string_view::npos
+                                        ? words[0].text.size()
+                                        : words[0].text.find_first_not_of('#'));
+        if (words[0].text.empty())
+            words.erase(words.begin());
+    }
+    // A header: the unit of the energies, if it names one.
+    if ((comment || (spectrum_.empty() && zeros_ == 0 && !header_)) && !words.empty() &&
+        EnergyHeader(words[0].text)) {
+        if (const std::optional<EnergyUnit> unit = HeaderUnit(words))
+            unit_ = *unit;
+        header_ = header_ || !comment;
+        return;
+    }
+    if (comment)
         return;
     const std::string where = source_ + ":" + std::to_string(lines_) + ": ";
     if (words.size() != 2)
@@ -204,11 +266,17 @@ void SpectrumReader::AddLine(std::string_view line)
     if (!(weight >= 0) || !std::isfinite(weight))
         throw Error(where + "bad " + format_.weight + " " + Quoted(words[1].text) + ": a" +
                     (format_.weight[0] == 'i' ? "n " : " ") + format_.weight + " is a number of zero or more");
+    if (weight == 0) {
+        ++zeros_;
+        return;
+    }
     spectrum_.push_back({energy, weight});
 }
 
 std::vector<SpectrumLine> SpectrumReader::Lines() const
 {
+    if (spectrum_.empty() && zeros_ > 0)
+        throw Error(std::string("empty ") + format_.what + ": every " + format_.weight + " is zero");
     if (spectrum_.empty()) {
         std::string weight = format_.weight;
         for (char &c : weight)

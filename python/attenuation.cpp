@@ -256,12 +256,15 @@ att::Material MakeMaterial(const std::string &text, std::optional<double> densit
 
 att::Material ReadFile(const std::string &path, std::optional<double> density)
 {
-    return Core([&] {
-        att::Material material = att::ReadCompositionFile(path);
+    std::vector<std::string> warnings;
+    att::Material material = Core([&] {
+        att::Material material = att::ReadCompositionFile(path, &warnings);
         if (density)
             material.SetDensity(*density);
         return material;
     });
+    Warn(warnings);
+    return material;
 }
 
 const char kKeywords[] =

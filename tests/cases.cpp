@@ -31,6 +31,7 @@ bool ParseStrings(const std::string &text, std::vector<std::string> *out, bool e
             switch (text[i]) {
             case 'n': value += '\n'; break;
             case 't': value += '\t'; break;
+            case 'r': value += '\r'; break;
             case 'x':
                 if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
                     !std::isxdigit(static_cast<unsigned char>(text[i + 2])))

@@ -17,7 +17,7 @@ struct Case {
 };
 
 // The cases of a case file: blocks of lines "KEY VALUE", each case beginning with "args", its
-// values C-style strings (\n, \t, \", \\, \xNN) joined with those of the indented lines after;
+// values C-style strings (\n, \r, \t, \", \\, \xNN) joined with those of the indented lines after;
 // keys args (a string for each argument), in, in_path, file, out, err and status (a number);
 // lines that begin with "#" and blank lines between. Fails the test (and gives none) for a
 // malformed file.

@@ -148,7 +148,7 @@ function readCases(path) {
     let m;
     while ((m = re.exec(text)) !== null)
       strings.push(m[1].replace(/\\(x[0-9A-Fa-f]{2}|.)/g, (all, e) =>
-        e === 'n' ? '\n' : e === 't' ? '\t' : e[0] === 'x' ? String.fromCharCode(parseInt(e.slice(1), 16)) : e));
+        e === 'n' ? '\n' : e === 't' ? '\t' : e === 'r' ? '\r' : e[0] === 'x' ? String.fromCharCode(parseInt(e.slice(1), 16)) : e));
     return strings;
   };
   const cases = [];

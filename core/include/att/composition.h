@@ -34,6 +34,10 @@ public:
     // component line, every weight was zero, or a component has no mass.
     Material Finish() const;
 
+    // What the lines taken call for saying (element tokens that look like mass fractions), each
+    // naming its line.
+    const std::vector<std::string> &warnings() const { return warnings_; }
+
 private:
     struct Component {
         double weight;
@@ -44,10 +48,12 @@ private:
     std::int64_t lines_ = 0;
     double density_ = 0;
     std::vector<Component> components_;
+    std::vector<std::string> warnings_;
 };
 
-// The whole of a composition file; throws Error if it cannot be opened or read, or as above.
-Material ReadCompositionFile(const std::string &path);
+// The whole of a composition file, and its warnings if asked; throws Error if it cannot be opened
+// or read, or as above.
+Material ReadCompositionFile(const std::string &path, std::vector<std::string> *warnings = nullptr);
 
 }  // namespace att
 

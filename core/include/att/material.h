@@ -85,6 +85,10 @@ Material FormulaMaterial(std::string_view formula);
 // the same order; without density. Throws Error naming a bad token.
 Material TokenMaterial(const std::vector<std::string> &tokens, std::string name);
 
+// A warning where element tokens look like mass fractions (two or more, each below 1, summing to
+// 1 within 0.02: "H:0.102 C:0.184 ..."), which they are not: they count atoms. Empty otherwise.
+std::string MassFractionWarning(const std::vector<std::string> &tokens);
+
 // The named material of the library that the text names (its key, name or an alias, compared in
 // any case and without separators; see library.h); null if none.
 const Material *FindNamedMaterial(std::string_view key);

@@ -90,8 +90,13 @@ constexpr const char *kNothingThrough =
     "and no half-value layers behind them";
 
 
-// A spectrum file line by line: "ENERGY WEIGHT", the energy with an optional unit (keV by
-// default), blank lines and lines that begin with "#" skipped.
+// A spectrum or source file line by line, as users have them: "ENERGY WEIGHT" with blanks or a
+// comma between ("30keV 1.5e6", "30,1.5e6"), the energy with an optional unit (keV, or -u's, by
+// default); blank lines and lines that begin with "#" skipped; a header line whose first word is
+// the energy's ("energy_keV weight", "# energy eV", "E(MeV),counts", "Energy [eV]; counts") gives
+// the unit of the energies after it, when it names one; lines of weight 0 skipped (generators
+// print them at the ends of a spectrum). Each energy is the centre of its bin: its weight is all
+// at that energy.
 class SpectrumReader {
 public:
     explicit SpectrumReader(std::string source, EnergyUnit unit = EnergyUnit::kKeV,
@@ -111,6 +116,8 @@ private:
     EnergyUnit unit_;
     LineFormat format_;
     std::int64_t lines_ = 0;
+    std::int64_t zeros_ = 0;     // lines of weight 0, skipped
+    bool header_ = false;        // a header line of words was read
     std::vector<SpectrumLine> spectrum_;
 };
 
