@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generate core/atomic_table.cpp, the element data built into every program.
+"""Generate core/tables/atomic_table.cpp, the element data built into every program.
 
 Inputs (both under data/):
   nist-xray-mass-attenuation-elements.tsv  energy (MeV), mu/rho and mu_en/rho (cm2/g) rows of

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generate core/buildup_table.cpp, the gamma-ray buildup factors of ANS-6.4.3 built into the core.
+"""Generate core/tables/buildup_table.cpp, the gamma-ray buildup factors of ANS-6.4.3 built into the core.
 
 Input: data/ans643-buildup-gp.tsv (the geometric-progression coefficients b, c, a, Xk, d of each
 medium, response and energy).

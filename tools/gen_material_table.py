@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generate core/material_table.cpp, the library of named materials built into every program.
+"""Generate core/tables/material_table.cpp, the library of named materials built into every program.
 
 Inputs (under data/): nist-materials.tsv (NIST SRD 126 Table 2), pnnl-15870r2-materials.tsv
 (PNNL-15870 Rev. 2), nist-star-materials.tsv (NIST's STAR list), material-keys.tsv (the keys of

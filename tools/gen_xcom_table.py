@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generate core/xcom_table.cpp, the photon interaction cross sections of the elements.
+"""Generate core/tables/xcom_table.cpp, the photon interaction cross sections of the elements.
 
 Input (under data/):
   nist-xcom-elements.tsv                   XCOM: energy (MeV) and the coherent, incoherent,
