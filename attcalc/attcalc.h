@@ -1,0 +1,97 @@
+// attcalc's parts: the settings of its command line, how it ends with a message, how it writes
+// its output, and the modes that main chooses between (table.cpp, info.cpp, source.cpp,
+// spectrum.cpp). Every value and message is the core's; these files parse and print.
+#ifndef ATTCALC_ATTCALC_H
+#define ATTCALC_ATTCALC_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <att/coefficients.h>
+#include <att/error.h>
+#include <att/material.h>
+#include <att/quantity.h>
+#include <att/request.h>
+#include <att/spectrum.h>
+#include <att/units.h>
+
+#include "energy_io.h"
+
+namespace attcalc {
+
+struct Settings {
+    std::optional<std::string> file;
+    std::vector<std::string> layers;  // -L, in beam order
+    std::optional<std::string> spectrum;
+    std::optional<std::string> source;  // --source FILE
+    std::optional<double> distance;     // cm
+    std::optional<double> activity;     // Bq
+    bool buildup = false;               // -b given
+    std::optional<double> density;  // g/cm3
+    att::EnergyUnit unit = att::EnergyUnit::kKeV;
+    std::optional<std::string> grid;
+    bool edges = false;
+    std::optional<std::string> columns;
+    att::Conditions conditions;
+    bool csv = false;
+    bool header = true;
+    int precision = 6;
+    bool list = false;
+    bool info = false;
+};
+
+// Ends the program with an exit status: thrown, and caught by main, which returns the status
+// (so that the program can also run inside another, as its fuzz target does).
+struct Quit {
+    int status;
+};
+
+// Ends the program: the message on standard error, after the results so far.
+[[noreturn]] void Die(int status, const std::string &message);
+// A mistake of the command line: status 2, pointing at --help.
+[[noreturn]] void Usage(const std::string &message);
+// A failure of the core, with how to mend it in this program's terms (where is put before it).
+[[noreturn]] void Refuse(const att::Error &error, const std::string &where = "");
+// A request the core refuses, with the option it concerns.
+[[noreturn]] void Refuse(const att::RequestError &error);
+
+// The core's plan of a request, or its refusal.
+template <typename Step>
+auto Plan(Step step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const att::RequestError &error) {
+        Refuse(error);
+    }
+}
+
+// Output: text as it is, a number to the precision, a row of fields (tab- or comma-separated),
+// and a line "# name value unit" of a summary ("# name: none" for a value not had).
+void Write(const std::string &text);
+std::string Number(double value, int precision);
+void WriteRow(const std::vector<std::string> &fields, bool csv);
+void SummaryLine(const Settings &s, const std::string &name, std::optional<double> value, const std::string &unit);
+
+// The material of -f FILE or of the first argument left (moving optind past it), its warnings
+// said; a composition on standard input read from `in`, counting its lines.
+att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, std::int64_t *lines_read,
+                           att::Resolution *resolution);
+
+// The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
+// Throws Error.
+std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,
+                                         Input *in);
+
+// The modes: -l, --info, the table, --source, --spectrum. Each returns the exit status.
+void ListMaterials(const Settings &s, const char *word);
+void DescribeMaterial(const att::Material &m, const att::Resolution &resolution, const Settings &s);
+int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in);
+int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in);
+int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in);
+
+}  // namespace attcalc
+
+#endif

@@ -1,0 +1,109 @@
+// attcalc -l and --info: the named materials, and the description of a material.
+#include <getopt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <att/buildup.h>
+#include <att/coefficients.h>
+#include <att/composition.h>
+#include <att/element.h>
+#include <att/error.h>
+#include <att/library.h>
+#include <att/material.h>
+#include <att/number.h>
+#include <att/quantity.h>
+#include <att/request.h>
+#include <att/source.h>
+#include <att/spectrum.h>
+#include <att/table.h>
+#include <att/units.h>
+
+#include "attcalc.h"
+#include "energy_io.h"
+
+namespace attcalc {
+
+// The named materials, or those whose key, name or an alias holds the word.
+void ListMaterials(const Settings &s, const char *word)
+{
+    const auto field = [&s](std::string_view text) { return s.csv ? att::CsvField(text) : std::string(text); };
+    if (s.header)
+        WriteRow({s.csv ? "key" : "# key", "density_g/cm3", "name", "source"}, s.csv);
+    std::vector<const att::LibraryEntry *> entries;
+    if (word != nullptr) {
+        entries = att::SearchLibrary(word);
+    } else {
+        for (const att::LibraryEntry &entry : att::Library())
+            entries.push_back(&entry);
+    }
+    for (const att::LibraryEntry *e : entries)
+        WriteRow({std::string(e->key), Number(e->density, s.precision), field(e->name), field(e->source)}, s.csv);
+}
+
+// Which buildup factors the material takes: a medium's own, or those of its equivalent atomic
+// number at each standard energy.
+void DescribeBuildup(const att::Material &m, const Settings &s)
+{
+    const att::BuildupFactors b(m, s.conditions.response);
+    const std::string range = Number(att::EnergyFromKeV(b.min_energy(), s.unit), s.precision) + " to " +
+                              Number(att::EnergyFromKeV(b.max_energy(), s.unit), s.precision) + " " +
+                              att::EnergyUnitName(s.unit) + ", up to " + att::MeanFreePaths(att::kMaxBuildupDepth);
+    if (!b.medium().empty()) {
+        Write("# buildup factors (ANS-6.4.3, " + std::string(att::BuildupResponseName(b.response())) +
+              "): the data of " + b.medium() + ", " + range + "\n");
+        return;
+    }
+    Write("# buildup factors (ANS-6.4.3, " + std::string(att::BuildupResponseName(b.response())) +
+          "): of the equivalent atomic number Z_eq, between the elements with data; " + range + "\n");
+    if (!b.near_medium().empty())
+        Write("# near " + b.near_medium() + ": ln B corrected by " + Number(b.near_weight(), 3) + " of " +
+              b.near_medium() + "'s own data over its equivalent Z's\n");
+    Write(std::string("# energy_") + att::EnergyUnitName(s.unit) + "\tZ_eq\tbetween\n");
+    for (const att::BuildupFactors::Equivalent &e : b.equivalents())
+        Write(Number(att::EnergyFromKeV(e.energy, s.unit), s.precision) + "\t" + Number(e.z, s.precision) + "\t" +
+              att::ElementByZ(e.z1).symbol +
+              (e.z1 == e.z2 ? std::string(" alone") : std::string(" ") + att::ElementByZ(e.z2).symbol) + "\n");
+}
+
+void DescribeMaterial(const att::Material &m, const att::Resolution &resolution, const Settings &s)
+{
+    Write("# " + m.name() + (m.description().empty() ? "" : ": " + m.description()) + "\n");
+    for (const std::string &note : resolution.notes)
+        Write("# " + note + "\n");
+    const att::LibraryMatch match = att::LookupLibrary(m.name());
+    if (match.entry != nullptr && match.entry->key == m.name()) {
+        Write("# source: " + std::string(match.entry->source) + "\n");
+        std::string aliases;
+        for (int i = 0; i < match.entry->aliases(); ++i)
+            aliases += (aliases.empty() ? "" : "; ") + std::string(match.entry->alias(i));
+        if (!aliases.empty())
+            Write("# also: " + aliases + "\n");
+    }
+    Write("# density " + (m.density() ? Number(*m.density(), s.precision) + " g/cm3" : std::string("unknown")) +
+          "; <Z/A> " + Number(m.ZOverA(), s.precision) + " mol/g\n");
+    Write("# element\tZ\tmass_fraction\n");
+    for (const auto &[z, fraction] : m.MassFractions())
+        Write(std::string(att::ElementByZ(z).symbol) + "\t" + std::to_string(z) + "\t" +
+              Number(fraction, s.precision) + "\n");
+    const std::vector<att::Edge> edges = m.Edges();
+    Write(std::string("# absorption edges from 1 keV to 100 GeV") + (edges.empty() ? ": none\n" : "\n"));
+    if (!edges.empty())
+        Write(std::string("# element\tshell\tenergy_") + att::EnergyUnitName(s.unit) + "\n");
+    for (const att::Edge &edge : edges)
+        Write(std::string(edge.symbol) + "\t" + edge.shell + "\t" +
+              Number(att::EnergyFromKeV(edge.energy, s.unit), s.precision) + "\n");
+    DescribeBuildup(m, s);
+}
+
+}  // namespace attcalc

@@ -1,0 +1,167 @@
+// attcalc: how it ends with a message, how it writes its output and reads its inputs.
+#include <getopt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <att/buildup.h>
+#include <att/coefficients.h>
+#include <att/composition.h>
+#include <att/element.h>
+#include <att/error.h>
+#include <att/library.h>
+#include <att/material.h>
+#include <att/number.h>
+#include <att/quantity.h>
+#include <att/request.h>
+#include <att/source.h>
+#include <att/spectrum.h>
+#include <att/table.h>
+#include <att/units.h>
+
+#include "attcalc.h"
+#include "energy_io.h"
+
+namespace attcalc {
+
+[[noreturn]] void Die(int status, const std::string &message)
+{
+    FlushResults();
+    std::fprintf(stderr, "attcalc: %s\n", message.c_str());
+    throw Quit{status};
+}
+
+[[noreturn]] void Usage(const std::string &message)
+{
+    Die(2, message + " (see attcalc --help)");
+}
+
+// A failure of the core, with how to mend it in this program's terms: a mistake of the command
+// line (exit 2) or of the data (exit 1).
+[[noreturn]] void Refuse(const att::Error &error, const std::string &where)
+{
+    const std::string message = where + error.what();
+    switch (error.kind()) {
+    case att::ErrorKind::kEnergyOutOfRange:
+    case att::ErrorKind::kDepthOutOfRange: Die(1, message + "; --extrapolate goes beyond");
+    case att::ErrorKind::kNoDensity: Usage(message + "; give it with -d RHO");
+    case att::ErrorKind::kNoThickness: Usage(message + "; give it with -x T");
+    default: Die(1, message);
+    }
+}
+
+// A request the core refuses: said with where it is on the command line, the option named after
+// a usage error's message or before a data error's, where the message does not name it itself.
+[[noreturn]] void Refuse(const att::RequestError &error)
+{
+    std::string message = error.what();
+    if (!error.named() && !error.option().empty())
+        message = error.usage() ? message + " (option " + error.option() + ")" : error.option() + ": " + message;
+    if (error.usage())
+        Usage(message);
+    Refuse(att::Error(message, error.kind()));
+}
+
+void Write(const std::string &text)
+{
+    WriteOutput(text.data(), text.size());
+}
+
+std::string Number(double value, int precision)
+{
+    char text[att::kNumberTextSize];
+    return std::string(text, att::WriteGeneral(text, value, precision));
+}
+
+// One line of output from its fields.
+void WriteRow(const std::vector<std::string> &fields, bool csv)
+{
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        line += (i == 0 ? "" : csv ? "," : "\t") + fields[i];
+    line += '\n';
+    Write(line);
+    EndLine();
+}
+
+// One line "# name value unit" of a summary (or "name,value,unit"); "# name: none" (an empty
+// field) for a value that cannot be had.
+void SummaryLine(const Settings &s, const std::string &name, std::optional<double> value, const std::string &unit)
+{
+    const std::string number = value ? Number(*value, s.precision) : "";
+    if (s.csv)
+        Write(name + "," + number + "," + unit + "\n");
+    else if (!value)
+        Write("# " + name + ": none\n");
+    else
+        Write("# " + name + " " + number + (unit.empty() ? "" : " " + unit) + "\n");
+}
+
+// The material of the command line: -f FILE, or the first argument left (moving optind past
+// it). A composition on standard input is read from `in`, counting its lines.
+att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, std::int64_t *lines_read,
+                           att::Resolution *resolution)
+{
+    try {
+        std::optional<att::Material> material;
+        if (s.file && *s.file == "-") {
+            att::CompositionReader reader("standard input");
+            char *line;
+            std::size_t length;
+            bool too_long;
+            while (ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long)) {
+                ++*lines_read;
+                if (too_long)
+                    throw att::Error(att::LongLine("standard input", *lines_read));
+                if (!reader.AddLine(std::string_view(line, length)))
+                    break;
+            }
+            material = reader.Finish();
+            resolution->warnings = reader.warnings();
+        } else if (s.file) {
+            material = att::ReadCompositionFile(*s.file, &resolution->warnings);
+        } else if (optind < argc) {
+            material = att::Resolve(argv[optind++], resolution);
+        } else {
+            Usage("no material given");
+        }
+        for (const std::string &warning : resolution->warnings)
+            std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
+        if (s.density)
+            material->SetDensity(*s.density);
+        return *material;
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+}
+
+// The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
+// Throws Error.
+std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,
+                                         Input *in)
+{
+    if (path != "-")
+        return att::ReadLinesFile(path, s.unit, format);
+    att::SpectrumReader reader("standard input", s.unit, format);
+    char *line;
+    std::size_t length;
+    bool too_long;
+    for (std::int64_t number = 1; ReadLineAtMost(in, att::kLongestCompositionLine, &line, &length, &too_long); ++number) {
+        if (too_long)
+            throw att::Error(att::LongLine("standard input", number));
+        reader.AddLine(std::string_view(line, length));
+    }
+    return reader.Lines();
+}
+
+}  // namespace attcalc
