@@ -1,0 +1,112 @@
+// attenuation.PointSource: the air-kerma rates of a point source, bare and behind a Stack.
+
+#include "binding.h"
+
+namespace attpy {
+
+void DefineSource(py::module_ &module)
+{
+    // Point sources.
+    py::class_<att::PointSource> source(module, "PointSource",
+        "A point source of photon lines: PointSource(lines), lines (energy_keV, photons_per_second)\n"
+        "pairs; with activity=Bq (a number, or a text such as \"37GBq\" or \"1mCi\") the second of each\n"
+        "pair is the line's yield per decay. PointSource.from_file(path, activity=None) reads a file of\n"
+        "lines \"ENERGY INTENSITY\" (examples/source-co60.txt).");
+    const auto activity_of = [](const py::object &activity) -> std::optional<double> {
+        if (activity.is_none())
+            return std::nullopt;
+        return AsDouble(activity, "activity", att::ParseActivity);
+    };
+    const auto make_source = [](std::vector<att::SpectrumLine> lines, std::optional<double> activity) {
+        return Core([&] {
+            return activity ? att::PointSource::FromYields(lines, *activity) : att::PointSource(std::move(lines));
+        });
+    };
+    source.def(py::init([activity_of, make_source](const py::iterable &lines, const py::object &activity) {
+                   std::vector<att::SpectrumLine> list;
+                   for (const py::handle &item : lines) {
+                       const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
+                       if (pair.size() != 2)
+                           throw py::value_error("a line is an (energy_keV, photons_per_second) pair");
+                       list.push_back({AsDouble(pair[0], "energy", ParseKeV), AsDouble(pair[1], "intensity")});
+                   }
+                   return make_source(std::move(list), activity_of(activity));
+               }),
+               py::arg("lines"), py::kw_only(), py::arg("activity") = py::none());
+    source.def_static(
+        "from_file",
+        [activity_of, make_source](const std::string &path, const py::object &activity) {
+            const auto lines = Core([&] { return att::ReadLinesFile(path, att::EnergyUnit::kKeV, att::kSourceLines); });
+            return make_source(lines, activity_of(activity));
+        },
+        py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
+        "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
+    source.def_property_readonly(
+        "lines",
+        [](const att::PointSource &s) {
+            py::list list;
+            for (const att::SpectrumLine &line : s.lines())
+                list.append(py::make_tuple(line.energy, line.weight));
+            return list;
+        },
+        "The lines, (energy_keV, photons_per_second) pairs.");
+    source.def(
+        "air_kerma_rate",
+        [](const att::PointSource &s, const py::object &distance_given, const py::object &stack, bool buildup,
+           bool per_line, const std::string &rule, const std::string &interp, bool extrapolate) -> py::object {
+            std::vector<att::Layer> layers;
+            if (!stack.is_none()) {
+                if (!py::isinstance<Stack>(stack))
+                    throw py::type_error("the shield is a Stack (or None)");
+                layers = stack.cast<const Stack &>().layers;
+            }
+            const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
+            const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseThickness);
+            const std::size_t n = distances.scalar ? 1 : static_cast<std::size_t>(distances.array.size());
+            const std::size_t lines = s.lines().size();
+            std::vector<double> out(per_line ? n * lines : n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double distance = distances.scalar ? distances.value : distances.array.data()[k];
+                const att::AirKermaRates rates =
+                    Core([&] { return s.AirKerma(distance, layers, c.lookup, c.layer_rule); });
+                if (buildup && k == 0)
+                    Warn(rates.warnings);
+                if (!per_line)
+                    out[k] = buildup ? rates.broad : rates.narrow;
+                else
+                    for (std::size_t i = 0; i < lines; ++i)
+                        out[k * lines + i] = buildup ? rates.lines[i].broad : rates.lines[i].narrow;
+            }
+            if (distances.scalar && !per_line)
+                return py::float_(out[0]);
+            std::vector<py::ssize_t> shape;
+            if (!distances.scalar)
+                for (py::ssize_t d = 0; d < distances.array.ndim(); ++d)
+                    shape.push_back(distances.array.shape(d));
+            if (per_line)
+                shape.push_back(static_cast<py::ssize_t>(lines));
+            py::array_t<double> result(shape);
+            std::copy(out.begin(), out.end(), result.mutable_data());
+            return std::move(result);
+        },
+        py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
+        py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("interp") = "partials",
+        py::arg("extrapolate") = false,
+        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\", interp,\n"
+        "extrapolate)\n"
+        "The air-kerma rate (uGy/h) at `distance` (cm, a text with a unit: \"1m\", or an array of\n"
+        "distances, giving an array of their shape) from the source,\n"
+        "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
+        "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"broder\" or \"last\"),\n"
+        "the depth in mean free paths without coherent scattering) or the narrow beam (buildup=False:\n"
+        "exp(-mu x)). The sum over the lines, or with per_line=True an array of each line's. The air\n"
+        "between is not counted. A line outside the buildup data (below 15 keV, above 15 MeV, beyond 40\n"
+        "mean free paths unless extrapolate=True) is counted with B at the nearest point of the data,\n"
+        "with a UserWarning where such lines carry more than 1% of the rate; so is a shield whose\n"
+        "rules of layers differ by more than a factor of 2, giving the rate by each.");
+    source.def("__repr__", [](const att::PointSource &s) {
+        return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
+    });
+}
+
+}  // namespace attpy
