@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <att/coefficients.h>
+#include <att/dose.h>
 #include <att/error.h>
 #include <att/material.h>
 #include <att/quantity.h>
@@ -28,6 +29,13 @@ struct Settings {
     std::optional<std::string> source;  // --source FILE
     std::optional<double> distance;     // cm
     std::optional<double> activity;     // Bq
+    std::vector<std::string> nuclides;  // --nuclide, "NAME" or "NAME ACTIVITY"
+    std::optional<double> cutoff;       // keV
+    bool air = false;                   // count the air between source and point
+    std::optional<double> decay;        // s
+    std::optional<att::DoseQuantity> dose;
+    std::optional<std::string> target;  // --target RATE, read once the quantity is known
+    bool list_nuclides = false;         // --nuclides
     bool buildup = false;               // -b given
     std::optional<double> density;  // g/cm3
     att::EnergyUnit unit = att::EnergyUnit::kKeV;
@@ -87,6 +95,9 @@ std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineForma
 
 // The modes: -l, --info, the table, --source, --spectrum. Each returns the exit status.
 void ListMaterials(const Settings &s, const char *word);
+void ListNuclides(const Settings &s, const char *word);
+// --info of a text that names no material but a nuclide: true if it does, and it was described.
+bool DescribeNuclide(const std::string &text, const Settings &s);
 void DescribeMaterial(const att::Material &m, const att::Resolution &resolution, const Settings &s);
 int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in);

@@ -21,6 +21,7 @@
 #include <att/error.h>
 #include <att/library.h>
 #include <att/material.h>
+#include <att/nuclide.h>
 #include <att/number.h>
 #include <att/quantity.h>
 #include <att/request.h>
@@ -104,6 +105,60 @@ void DescribeMaterial(const att::Material &m, const att::Resolution &resolution,
         Write(std::string(edge.symbol) + "\t" + edge.shell + "\t" +
               Number(att::EnergyFromKeV(edge.energy, s.unit), s.precision) + "\n");
     DescribeBuildup(m, s);
+}
+
+// The nuclides, or those whose key or element holds the word: key, half-life, photon lines and the
+// air-kerma-rate constant of the lines from 20 keV up.
+void ListNuclides(const Settings &s, const char *word)
+{
+    const auto field = [&s](std::string_view text) { return s.csv ? att::CsvField(text) : std::string(text); };
+    if (s.header)
+        WriteRow({s.csv ? "key" : "# key", "half_life", "half_life_s", "photon_lines", "constant_20keV_uGy*m2/(h*MBq)"},
+                 s.csv);
+    for (const att::Nuclide &n : att::SearchNuclides(word ? word : ""))
+        WriteRow({std::string(n.key()), field(n.half_life_text()), Number(n.half_life(), s.precision),
+                  std::to_string(n.lines().size()), Number(n.AirKermaRateConstant(20, s.conditions.lookup), s.precision)},
+                 s.csv);
+}
+
+bool DescribeNuclide(const std::string &text, const Settings &s)
+{
+    try {
+        att::Resolve(text);
+        return false;  // a material
+    } catch (const att::Error &) {
+    }
+    std::optional<att::Nuclide> n;
+    try {
+        n = att::FindNuclide(text);
+    } catch (const att::Error &) {
+        return false;
+    }
+    const auto line = [](const std::string &t) { Write("# " + t + "\n"); };
+    line(std::string(n->key()) + ": " + std::string(n->element()) + ", Z " + std::to_string(n->z()));
+    line("half-life " + std::string(n->half_life_text()) + " (" + Number(n->half_life(), s.precision) + " s)");
+    if (!n->daughters().empty())
+        line("decays to " + std::string(n->daughters()));
+    if (!n->equilibrium().empty())
+        line("with its daughters in equilibrium: " + std::string(n->equilibrium()));
+    line("evaluation: " + std::string(n->reference()) + " (LNHB Nucleide-Lara)");
+    try {
+        for (double cutoff : {0.0, 10.0, 20.0})
+            line("air-kerma-rate constant, lines from " + Number(cutoff, s.precision) + " keV: " +
+                 Number(n->AirKermaRateConstant(cutoff, s.conditions.lookup), s.precision) + " uGy m2/(h MBq)");
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+    if (n->below_data() > 0)
+        line("photons below 1 keV, left out: " + Number(n->below_data(), s.precision) + " per decay");
+    WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "photons_per_decay", "kind",
+              "origin"},
+             s.csv);
+    for (const att::NuclideLine &l : n->lines())
+        WriteRow({Number(att::EnergyFromKeV(l.energy, s.unit), s.precision), Number(l.yield, s.precision),
+                  std::string(l.kind), std::string(l.origin)},
+                 s.csv);
+    return true;
 }
 
 }  // namespace attcalc

@@ -26,6 +26,7 @@
 #include <att/error.h>
 #include <att/library.h>
 #include <att/material.h>
+#include <att/nuclide.h>
 #include <att/number.h>
 #include <att/quantity.h>
 #include <att/request.h>
@@ -64,7 +65,7 @@ const char kHelp[] =
     "                        input up to the line \"end\"; energies may follow)\n"
     "  -d, --density RHO     density, g/cm3 (the default), mg/cm3, kg/m3 or g/L (formulas and\n"
     "                        mixtures have none of their own)\n"
-    "  -x, --thickness T     thickness, um, mm, cm (the default) or m: adds the transmission\n"
+    "  -x, --thickness T     thickness, um, mm, cm (the default), m, in or ft: adds the transmission\n"
     "  -L, --layer 'T MAT'   a layer of a stack, in beam order, instead of MATERIAL: a thickness\n"
     "                        and a material ('2mm Pb', '10cm concrete', '1cm SiO2@2.2' with a\n"
     "                        density); adds the stack's transmission, mu_x and each layer's\n"
@@ -145,7 +146,7 @@ Settings ParseOptions(int argc, char **argv)
 {
     Settings s;
     enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum, kSource, kDistance, kActivity,
-           kLayersRule };
+           kLayersRule, kNuclide, kNuclides, kCutoff, kAir, kDecay, kDose, kTarget };
     static const option kOptions[] = {
         {"file", required_argument, nullptr, 'f'},      {"density", required_argument, nullptr, 'd'},
         {"thickness", required_argument, nullptr, 'x'}, {"unit", required_argument, nullptr, 'u'},
@@ -160,6 +161,10 @@ Settings ParseOptions(int argc, char **argv)
         {"source", required_argument, nullptr, kSource},     {"distance", required_argument, nullptr, kDistance},
         {"activity", required_argument, nullptr, kActivity},
         {"layers-rule", required_argument, nullptr, kLayersRule},
+        {"nuclide", required_argument, nullptr, kNuclide},   {"nuclides", no_argument, nullptr, kNuclides},
+        {"cutoff", required_argument, nullptr, kCutoff},     {"air", no_argument, nullptr, kAir},
+        {"decay", required_argument, nullptr, kDecay},       {"dose", required_argument, nullptr, kDose},
+        {"target", required_argument, nullptr, kTarget},
         {nullptr, 0, nullptr, 0},
     };
     std::string seen;  // the options of one value given so far
@@ -176,7 +181,8 @@ Settings ParseOptions(int argc, char **argv)
         static const std::pair<int, std::pair<char, const char *>> kLongOnly[] = {
             {kSpectrum, {'S', "--spectrum"}}, {kSource, {'R', "--source"}},
             {kDistance, {'D', "--distance"}}, {kActivity, {'A', "--activity"}},
-            {kLayersRule, {'Y', "--layers-rule"}}};
+            {kLayersRule, {'Y', "--layers-rule"}}, {kCutoff, {'C', "--cutoff"}}, {kDecay, {'T', "--decay"}},
+            {kDose, {'Q', "--dose"}}, {kTarget, {'G', "--target"}}};
         for (const auto &[code, mark] : kLongOnly)
             if (c == code) {
                 option = mark.second;
@@ -198,6 +204,13 @@ Settings ParseOptions(int argc, char **argv)
             case kDistance: s.distance = att::ParseDistance(optarg); break;
             case kActivity: s.activity = att::ParseActivity(optarg); break;
             case kLayersRule: s.conditions.layer_rule = att::ParseLayerRule(optarg); break;
+            case kNuclide: s.nuclides.push_back(optarg); break;
+            case kNuclides: s.list_nuclides = true; break;
+            case kCutoff: s.cutoff = att::ParseEnergy(optarg, att::EnergyUnit::kKeV); break;
+            case kAir: s.air = true; break;
+            case kDecay: s.decay = att::ParseDuration(optarg); break;
+            case kDose: s.dose = att::ParseDoseQuantity(optarg); break;
+            case kTarget: s.target = optarg; break;
             case 'b':
                 s.conditions.response = att::ParseBuildupResponse(optarg);
                 s.conditions.broad = true;
@@ -258,6 +271,15 @@ att::Request OptionsRequest(const Settings &s)
     r.source = bool(s.source);
     r.distance = bool(s.distance);
     r.activity = bool(s.activity);
+    r.nuclides = !s.nuclides.empty();
+    for (const std::string &n : s.nuclides)
+        r.nuclide_without_activity = r.nuclide_without_activity ||
+                                     (!s.activity && n.find_first_of(" \t") == std::string::npos);
+    r.cutoff = bool(s.cutoff);
+    r.air = s.air;
+    r.decay = bool(s.decay);
+    r.dose = bool(s.dose);
+    r.target = bool(s.target);
     return r;
 }
 
@@ -266,6 +288,13 @@ int Run(int argc, char **argv)
     SetStreamFailureHandler(StreamFailed);
     optind = 0;  // getopt from the start, whoever ran it before
     const Settings s = ParseOptions(argc, argv);
+    if (s.list_nuclides) {
+        if (optind + 1 < argc || s.list)
+            Usage("--nuclides takes at most one word to look for");
+        ListNuclides(s, optind < argc ? argv[optind] : nullptr);
+        FlushResults();
+        return 0;
+    }
     if (s.list) {
         if (optind + 1 < argc || s.file)
             Usage("-l takes at most one word to look for, no material or energies");
@@ -280,7 +309,7 @@ int Run(int argc, char **argv)
         att::CheckOptions(r);
         return 0;
     });
-    if (s.source)
+    if (s.source || !s.nuclides.empty())
         return RunSource(argc, argv, s, std::move(r), standard_input.get());
     if (s.spectrum)
         return RunSpectrum(argc, argv, s, std::move(r), standard_input.get());

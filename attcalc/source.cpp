@@ -21,6 +21,7 @@
 #include <att/error.h>
 #include <att/library.h>
 #include <att/material.h>
+#include <att/nuclide.h>
 #include <att/number.h>
 #include <att/quantity.h>
 #include <att/request.h>
@@ -37,37 +38,133 @@ namespace attcalc {
 namespace {
 
 // The photon lines of --source, from its file or standard input: photons per second, or yields
-// per decay with --activity.
+// per decay with --activity; lines below --cutoff left out.
 att::PointSource ReadSource(const Settings &s, Input *in)
 {
     try {
-        const std::vector<att::SpectrumLine> lines = ReadLines(*s.source, att::kSourceLines, s, in);
+        std::vector<att::SpectrumLine> lines = ReadLines(*s.source, att::kSourceLines, s, in);
+        if (s.cutoff)
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [&s](const att::SpectrumLine &l) { return l.energy < *s.cutoff; }),
+                        lines.end());
+        if (!s.activity && std::all_of(lines.begin(), lines.end(), [](const att::SpectrumLine &l) { return l.weight <= 1; }))
+            std::fprintf(stderr, "attcalc: warning: the intensities of %s are all 1 or less, as photons per decay "
+                                 "are; they are read as photons per second: --activity A gives the activity\n",
+                         *s.source == "-" ? "standard input" : att::Quoted(*s.source).c_str());
         return s.activity ? att::PointSource::FromYields(lines, *s.activity) : att::PointSource(lines);
     } catch (const att::Error &error) {
         Refuse(error);
     }
 }
 
+// The photon lines of the nuclides of --nuclide, each at its activity after --decay, from --cutoff
+// up; said in the summary.
+att::PointSource NuclideSource(const Settings &s, std::vector<std::tuple<std::string, double, std::string>> *said)
+{
+    std::vector<att::SpectrumLine> lines;
+    try {
+        for (const std::string &spec : s.nuclides) {
+            const std::size_t blank = spec.find_first_of(" \t");
+            const att::Nuclide n = att::FindNuclide(spec.substr(0, blank));
+            double activity = s.activity.value_or(0);
+            if (blank != std::string::npos) {
+                const std::size_t start = spec.find_first_not_of(" \t", blank);
+                activity = att::ParseActivity(start == std::string::npos ? "" : spec.substr(start));
+            }
+            const double now = activity * (s.decay ? n.Remaining(*s.decay) : 1);
+            said->emplace_back("activity_" + std::string(n.key()), now, "Bq");
+            for (const att::SpectrumLine &l : n.Yields(s.cutoff.value_or(0)))
+                lines.push_back({l.energy, l.weight * now});
+            if (n.below_data() > 0)
+                said->emplace_back("photons_below_1keV_" + std::string(n.key()), n.below_data() * now, "1/s");
+        }
+        if (s.decay)
+            said->emplace_back("decay", *s.decay, "s");
+        if (lines.empty())
+            throw att::Error("no photon line of the nuclides lies at or above the cutoff");
+        return att::PointSource(lines);
+    } catch (const att::Error &error) {
+        Refuse(error, "--nuclide: ");
+    }
+}
+
 }  // namespace
 
-// --source: the air-kerma rate of a point source at --distance, bare and behind the layers (or
-// MATERIAL with -x) by the narrow and the broad beam, line by line and in total.
+// --source or --nuclide: the rate of a point source at --distance, bare and behind the layers (or
+// MATERIAL with -x), by the narrow and the broad beam, line by line and in total; with a last layer
+// without thickness, the thickness of it that meets --target, or its half- and tenth-value layers.
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
     std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
     if (s.file || optind < argc) {
         std::int64_t lines = 0;
         att::Resolution resolution;
-        if (s.file && *s.file == "-" && *s.source == "-")
+        if (s.file && *s.file == "-" && s.source && *s.source == "-")
             Usage("the composition and the source cannot both come from standard input");
         r.material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
     }
     r.energies.assign(argv + optind, argv + argc);
     layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
-    const att::PointSource source = ReadSource(s, in);
+    std::vector<std::tuple<std::string, double, std::string>> said;
+    const att::PointSource source = s.source ? ReadSource(s, in) : NuclideSource(s, &said);
+    att::RateOptions options;
+    options.rule = s.conditions.layer_rule;
+    options.dose = s.dose.value_or(att::DoseQuantity::kAirKerma);
+    options.air = s.air;
+    std::optional<double> target;
+    if (s.target) {
+        try {
+            const auto [quantity, rate] = att::ParseDoseRate(*s.target, s.dose);
+            options.dose = quantity;
+            target = rate;
+        } catch (const att::Error &error) {
+            Usage(std::string(error.what()) + " (option --target)");
+        }
+    }
+    const std::string unit = att::DoseRateUnit(options.dose);
+    const std::string name = options.dose == att::DoseQuantity::kAirKerma
+                                 ? "air_kerma_rate"
+                                 : std::string(att::DoseQuantityName(options.dose)) + "_rate";
+    const bool open = !layers.empty() && !layers.back().thickness;
+    if (target && !open)
+        Usage("--target finds the thickness of the last layer: give it without one, as -L Pb");
     att::AirKermaRates rates;
+    std::vector<std::tuple<std::string, std::optional<double>, std::string>> found;
     try {
-        rates = source.AirKerma(*s.distance, layers, s.conditions.lookup, s.conditions.layer_rule);
+        if (open) {
+            // The thickness of the last layer: for the target, or halving and tenthing the rate.
+            std::vector<att::Layer> before = layers;
+            before.back().thickness = 0;
+            rates = source.Rates(*s.distance, before, s.conditions.lookup, options);
+            const auto solve = [&](double rate, bool broad) {
+                return source.ThicknessFor(rate, *s.distance, layers, s.conditions.lookup, options, broad);
+            };
+            if (target) {
+                for (const bool broad : {true, false}) {
+                    const double t = solve(*target, broad);
+                    std::vector<att::Layer> found_layers = layers;
+                    found_layers.back().thickness = t;
+                    const att::AirKermaRates at = source.Rates(*s.distance, found_layers, s.conditions.lookup, options);
+                    const std::string beam = broad ? "broad" : "narrow";
+                    found.emplace_back("thickness_" + beam, t, "cm");
+                    found.emplace_back(name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit);
+                    if (broad)
+                        rates.warnings = at.warnings;
+                }
+            } else {
+                for (const bool broad : {true, false}) {
+                    const double start = broad ? rates.broad : rates.narrow;
+                    const std::string beam = broad ? "broad" : "narrow";
+                    const double hvl = solve(start / 2, broad), tvl1 = solve(start / 10, broad),
+                                 tvl2 = solve(start / 100, broad);
+                    found.emplace_back("hvl_" + beam, hvl, "cm");
+                    found.emplace_back("tvl1_" + beam, tvl1, "cm");
+                    found.emplace_back("tvle_" + beam, tvl2 - tvl1, "cm");
+                }
+            }
+        } else {
+            rates = source.Rates(*s.distance, layers, s.conditions.lookup, options);
+        }
     } catch (const att::Error &error) {
         Refuse(error);
     }
@@ -75,7 +172,7 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
         std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
     if (s.header)
         WriteRow({std::string(s.csv ? "" : "# ") + "energy_" + att::EnergyUnitName(s.unit), "photons_per_s",
-                  "depth_mfp", "buildup", "unshielded_uGy/h", "narrow_uGy/h", "broad_uGy/h"},
+                  "depth_mfp", "buildup", "unshielded_" + unit, "narrow_" + unit, "broad_" + unit},
                  s.csv);
     for (const att::LineRate &line : rates.lines)
         WriteRow({Number(att::EnergyFromKeV(line.energy, s.unit), s.precision), Number(line.emitted, s.precision),
@@ -85,15 +182,34 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
                  s.csv);
     if (s.csv)
         Write("\nquantity,value,unit\n");
+    for (const auto &[what, value, of] : said)
+        SummaryLine(s, what, value, of);
+    if (s.cutoff)
+        SummaryLine(s, "cutoff", att::EnergyFromKeV(*s.cutoff, s.unit), att::EnergyUnitName(s.unit));
     SummaryLine(s, "distance", *s.distance, "cm");
-    SummaryLine(s, "air_kerma_rate_unshielded", rates.unshielded, "uGy/h");
-    SummaryLine(s, "air_kerma_rate_narrow", rates.narrow, "uGy/h");
-    SummaryLine(s, "air_kerma_rate_broad", rates.broad, "uGy/h");
-    if (rates.broad_other)
-        SummaryLine(s, std::string("air_kerma_rate_broad_") +
-                           att::LayerRuleName(rates.rule == att::LayerRule::kBroder ? att::LayerRule::kLast
-                                                                                    : att::LayerRule::kBroder),
-                    rates.broad_other, "uGy/h");
+    if (s.air) {
+        double shield = 0;
+        for (const att::Layer &l : layers)
+            shield += l.thickness.value_or(0);
+        SummaryLine(s, "air_path", *s.distance - shield, "cm");
+    }
+    SummaryLine(s, name + "_unshielded", rates.unshielded, unit);
+    if (!open) {
+        SummaryLine(s, name + "_narrow", rates.narrow, unit);
+        SummaryLine(s, name + "_broad", rates.broad, unit);
+        if (rates.broad_other)
+            SummaryLine(s, name + "_broad_" +
+                               att::LayerRuleName(rates.rule == att::LayerRule::kBroder ? att::LayerRule::kLast
+                                                                                        : att::LayerRule::kBroder),
+                        rates.broad_other, unit);
+    } else if (layers.size() > 1) {
+        SummaryLine(s, name + "_narrow_before_" + layers.back().material.name(), rates.narrow, unit);
+        SummaryLine(s, name + "_broad_before_" + layers.back().material.name(), rates.broad, unit);
+    }
+    if (target)
+        SummaryLine(s, "target", *target, unit);
+    for (const auto &[what, value, of] : found)
+        SummaryLine(s, what, value, of);
     FlushResults();
     return 0;
 }

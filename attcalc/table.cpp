@@ -138,6 +138,10 @@ int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in
     std::int64_t lines_read = 0;  // of standard input, by a composition read from there
     std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
     if (layers.empty()) {
+        if (s.info && !s.file && optind + 1 == argc && DescribeNuclide(argv[optind], s)) {
+            FlushResults();
+            return 0;
+        }
         att::Resolution resolution;
         r.material = ReadMaterial(argc, argv, s, in, &lines_read, &resolution);
         if (s.info) {

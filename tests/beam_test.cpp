@@ -186,7 +186,7 @@ TEST(Mistakes, LayersSpectraAndQuantities)
     } kCases[] = {
         {[] { att::ParseLayer("2mm SiO2"); },
          "no density known for \"SiO2\" in the layer \"2mm SiO2\": give it after the material, as \"2mm SiO2@2.2\" for 2.2 g/cm3"},
-        {[] { att::ParseLayer("2in Pb"); }, "bad layer \"2in Pb\": bad thickness \"2in\": a number, optionally with um, mm, cm or m"},
+        {[] { att::ParseLayer("2yd Pb"); }, "bad layer \"2yd Pb\": bad thickness \"2yd\": a number, optionally with um, mm, cm, m, in or ft"},
         {[] { att::ParseLayer("2mm"); }, "bad layer \"2mm\": a thickness and a material, such as \"2mm Pb\""},
         {[] { att::ParseLayer("2mm Pb@0"); }, "bad layer \"2mm Pb@0\": bad density \"0\": a density is a positive number"},
         {[] { att::ParseLayer("2mm Xx"); }, "bad formula \"Xx\": unknown element \"Xx\" at column 1"},

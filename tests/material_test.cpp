@@ -111,7 +111,7 @@ TEST(Resolve, EveryMistakeIsNamed)
         {"Aire", "unknown material \"Aire\" (did you mean c552-air-equivalent-plastic?)"},
         {"bones", "unknown material \"bones\" (did you mean bone-cortical-icru44?)"},
         {"pb", "unknown material \"pb\" (did you mean Pb?)"},
-        {"leaded glass", "unknown material \"leaded glass\" (did you mean glass-lead?)"},
+        {"leadd glass", "unknown material \"leadd glass\" (did you mean glass-lead?)"},
         {"qwertyuiop", "unknown material \"qwertyuiop\""},
         {"H2Xx", "bad formula \"H2Xx\": unknown element \"Xx\" at column 3"},
         {"  Ca5(PO4", "bad formula \"  Ca5(PO4\": unbalanced \"(\" at column 6"},

@@ -145,7 +145,7 @@ TEST(Units, EnergiesThicknessesAndDensities)
         {att::ParseThickness, "1e309", "bad thickness \"1e309\": beyond the range of numbers"},
         {att::ParseThickness, "1e400mm", "bad thickness \"1e400mm\": beyond the range of numbers"},
         {att::ParseThickness, "-1mm", "bad thickness \"-1mm\": a thickness is a number of zero or more"},
-        {att::ParseThickness, "2in", "bad thickness \"2in\": a number, optionally with um, mm, cm or m"},
+        {att::ParseThickness, "2yd", "bad thickness \"2yd\": a number, optionally with um, mm, cm, m, in or ft"},
         {att::ParseDensity, "0", "bad density \"0\": a density is a positive number"},
         {att::ParseDensity, "1e-320", "bad density \"1e-320\": too small to compute with"},
         {att::ParseDensity, "2lb/ft3", "bad density \"2lb/ft3\": a number, optionally with g/cm3, mg/cm3, kg/m3 or g/L"},

@@ -49,7 +49,7 @@ double ParseDistance(std::string_view text)
     } catch (const Error &) {
     }
     if (!(cm > 0))
-        throw RequestError("bad distance " + Quoted(text) + ": a length above zero, in um, mm, cm (the default) or m",
+        throw RequestError("bad distance " + Quoted(text) + ": a length above zero, in um, mm, cm (the default), m, in or ft",
                            "--distance", true);
     return cm;
 }
@@ -65,7 +65,8 @@ std::vector<Layer> PlanLayers(const Request &request)
             // A missing density is a mistake of the request; any other, of its text.
             throw RequestError(error.what(), "-L", error.kind() == ErrorKind::kNoDensity, error.kind());
         }
-        if (!layers.back().thickness && (i + 1 < request.layers.size() || !request.conditions.transmission))
+        const bool found = request.conditions.transmission || request.source || request.nuclides;
+        if (!layers.back().thickness && (i + 1 < request.layers.size() || !found))
             Refuse("-L", "layer " + Quoted(text) + " has no thickness: give one, as \"2mm " + text +
                              "\" (only the last layer may go without, for -t to find)");
     }
@@ -182,19 +183,28 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
 void CheckOptions(const Request &r)
 {
     const Conditions &c = r.conditions;
-    if (r.source) {
+    if (r.source && r.nuclides)
+        Refuse("--nuclide", "give the photon lines by --source FILE or by --nuclide NAME, not both");
+    if (r.source || r.nuclides) {
+        const char *source = r.source ? "--source" : "--nuclide";
         if (r.columns || r.grid || r.edges || c.transmission || r.info || r.spectrum)
-            Refuse("--source", "--source takes none of -o, -g, -e, -t, --info and --spectrum");
+            Refuse(source, std::string(source) + " takes none of -o, -g, -e, -t, --info and --spectrum");
         if (!r.distance)
-            Refuse("--distance", "--source needs the distance from the source: --distance R, such as 1m");
+            Refuse("--distance", std::string(source) + " needs the distance from the source: --distance R, such as 1m");
+        if (r.source && r.decay)
+            Refuse("--decay", "--decay needs a half-life, and a file of lines has none: give the nuclide with --nuclide");
+        if (r.nuclide_without_activity)
+            Refuse("--activity", "--nuclide NAME needs its activity: give it with --activity A, or as --nuclide "
+                                 "'NAME A', such as 'Co-60 1GBq'");
         if (r.buildup && c.response != BuildupResponse::kExposure)
             Refuse("-b", "the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to "
                          "--source");
         return;
     }
-    if (r.distance || r.activity) {
-        const char *option = r.distance ? "--distance" : "--activity";
-        Refuse(option, std::string(option) + " is of a point source: give it with --source FILE");
+    if (r.distance || r.activity || r.cutoff || r.air || r.decay || r.dose || r.target) {
+        const char *option = r.distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
+                             : r.air ? "--air" : r.decay ? "--decay" : r.dose ? "--dose" : "--target";
+        Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
         Refuse("--spectrum", "--spectrum takes none of -o, -g, -e, -t, -b and --info");

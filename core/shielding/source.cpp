@@ -8,6 +8,9 @@
 #include <att/number.h>
 #include <att/quantity.h>
 #include <att/units.h>
+#include <att/dose.h>
+
+#include "roots.h"
 
 namespace att {
 
@@ -34,6 +37,15 @@ PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, dou
 AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
                                     LayerRule rule) const
 {
+    RateOptions options;
+    options.rule = rule;
+    return Rates(distance, layers, lookup, options);
+}
+
+AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
+                                 RateOptions options) const
+{
+    const LayerRule rule = options.rule;
     if (!(distance > 0) || !std::isfinite(distance))
         throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
     double thickness = 0;
@@ -49,6 +61,9 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     conditions.lookup = lookup;
     conditions.layer_rule = rule;
     const Evaluator air(DryAir(), {Quantity::kKermaPerFluence}, conditions);
+    std::optional<Evaluator> air_between;  // the air's mu between the source and the point
+    if (options.air)
+        air_between.emplace(DryAir(), std::vector<Column>{Quantity::kMu}, conditions);
     const std::vector<Column> columns = {Quantity::kTransmission, Quantity::kDepthMfp, Quantity::kBuildup};
     std::optional<Evaluator> shield, other;
     if (!layers.empty()) {
@@ -59,11 +74,14 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
             other.emplace(layers, std::vector<Column>{Quantity::kBuildup}, o, Absent::kNearest);
         }
     }
-    // pGy cm2 per photon to uGy/h per photon per second and cm2.
-    const double per_fluence = 1e-6 * 3600 / (4 * M_PI * distance * distance);
+    // The quantity per photon to its rate per photon per second and cm2.
+    const double per_fluence = RatePerFluenceRate(options.dose) / (4 * M_PI * distance * distance);
 
     AirKermaRates rates;
     rates.rule = rule;
+    rates.dose = options.dose;
+    double kerma_total = 0, kerma_uncounted = 0;  // unshielded air kerma, of all lines and of those not counted
+    std::vector<std::string> uncounted_lines;
     double nearest = 0, broad_other = 0;  // the broad rates of lines at the nearest data; by the other rule
     std::vector<std::string> nearest_lines;
     bool rules_apart = false;
@@ -71,7 +89,16 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
         LineRate rate;
         rate.energy = line.energy;
         rate.emitted = line.weight;
-        rate.unshielded = line.weight * (air.Value(line.energy) * per_fluence);
+        const double kerma = line.weight * air.Value(line.energy);
+        const std::optional<double> coefficient = DosePerFluence(options.dose, line.energy, lookup);
+        kerma_total += kerma;
+        if (!coefficient) {
+            kerma_uncounted += kerma;
+            uncounted_lines.push_back(NumberText(line.energy) + " keV");
+        }
+        rate.unshielded = line.weight * (coefficient.value_or(0) * per_fluence);
+        if (air_between)
+            rate.unshielded *= std::exp(-air_between->Value(line.energy) * (distance - thickness));
         rate.narrow = rate.broad = rate.unshielded;
         if (shield) {
             std::optional<double> values[3];
@@ -99,12 +126,23 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     }
     if (shield)
         rates.warnings = shield->TakeWarnings();
+    if (kerma_total > 0 && kerma_uncounted > 0) {
+        rates.uncounted = kerma_uncounted / kerma_total;
+        std::string list;
+        for (std::size_t i = 0; i < uncounted_lines.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == uncounted_lines.size() ? " and " : ", ") + uncounted_lines[i];
+        rates.warnings.push_back(std::string(uncounted_lines.size() == 1 ? "the line at " : "the lines at ") + list +
+                                 " lie below the energies of " + DoseQuantityName(options.dose) +
+                                 " and count nothing in it; they carry " + NumberText(100 * rates.uncounted, 3) +
+                                 "% of the unshielded air kerma");
+    }
     if (rules_apart) {
         rates.broad_other = broad_other;
         const LayerRule o = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
-        rates.warnings.push_back("the broad-beam rate is " + NumberText(rates.broad, 6) + " uGy/h by " +
-                                 LayerRuleName(rule) + "'s rule of layers and " + NumberText(broad_other, 6) +
-                                 " uGy/h by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
+        const std::string unit = DoseRateUnit(options.dose);
+        rates.warnings.push_back("the broad-beam rate is " + NumberText(rates.broad, 6) + " " + unit + " by " +
+                                 LayerRuleName(rule) + "'s rule of layers and " + NumberText(broad_other, 6) + " " +
+                                 unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
     }
     if (nearest > 0.01 * rates.broad) {
         std::string list;
@@ -123,9 +161,55 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     const double totals[] = {rates.unshielded, rates.narrow, rates.broad, broad_other};
     for (double total : totals)
         if (!std::isfinite(total))
-            throw Error("the air-kerma rate at " + NumberText(distance) +
-                        " cm is beyond the range of numbers: the source is too intense or too near");
+            throw Error(std::string(options.dose == DoseQuantity::kAirKerma ? "the air-kerma" : "the dose") + " rate at " +
+                        NumberText(distance) + " cm is beyond the range of numbers: the source is too intense or too near");
     return rates;
+}
+
+double PointSource::ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup,
+                                 RateOptions options, bool broad) const
+{
+    if (!(rate > 0) || !std::isfinite(rate))
+        throw Error("bad rate " + NumberText(rate) + " " + DoseRateUnit(options.dose) + ": a rate is a positive number");
+    if (layers.empty())
+        throw Error("no layer to find the thickness of");
+    Layer &last = layers.back();
+    const auto at = [&](double thickness) {
+        last.thickness = thickness;
+        const AirKermaRates r = Rates(distance, layers, lookup, options);
+        return broad ? r.broad : r.narrow;
+    };
+    if (at(0) <= rate)
+        return 0;
+    // Out to a thickness that meets the rate and whose doubling does too; then back in steps to
+    // the last thickness that does not, and between the two by bisection.
+    Conditions c;
+    c.lookup = lookup;
+    double least_mu = HUGE_VAL;
+    for (const SpectrumLine &line : lines())
+        least_mu = std::min(least_mu, Evaluator(last.material, {Quantity::kMu}, c).Value(line.energy));
+    double room = distance;  // what the other layers leave of the distance
+    for (std::size_t i = 0; i + 1 < layers.size(); ++i)
+        room -= layers[i].thickness.value_or(0);
+    double high = std::min(room, std::max(1e-4, 1 / least_mu));
+    while (at(high) > rate || at(std::min(2 * high, room)) > rate) {
+        if (high >= room)
+            throw Error("no thickness of " + Quoted(last.material.name()) + " within the distance (" +
+                        NumberText(distance) + " cm) brings the rate down to " + NumberText(rate) + " " +
+                        DoseRateUnit(options.dose));
+        high = std::min(2 * high, room);
+    }
+    constexpr int kSteps = 200;
+    double low = 0;
+    for (int k = kSteps - 1; k >= 0; --k) {
+        const double t = high * k / kSteps;
+        if (at(t) > rate) {
+            low = t;
+            high = high * (k + 1) / kSteps;
+            break;
+        }
+    }
+    return Bisect([&](double t) { return at(t) > rate; }, low, high, 1e-10);
 }
 
 }  // namespace att

@@ -450,14 +450,14 @@ const char *const kAliases11[1] = {"CdTe"};
 const char *const kAliases12[1] = {"CaF2"};
 const char *const kAliases14[2] = {"Ceric Sulfate Dosimeter Solution", "Dosimeter Solution"};
 const char *const kAliases15[1] = {"CsI"};
-const char *const kAliases16[1] = {"Concrete, Barite (Type BA)"};
+const char *const kAliases16[4] = {"barite", "barite concrete", "barytes concrete", "Concrete, Barite (Type BA)"};
 const char *const kAliases17[3] = {"concrete", "ordinary concrete", "Concrete, Ordinary (NIST)"};
 const char *const kAliases18[1] = {"eye lens"};
 const char *const kAliases20[4] = {"Gd2O2S", "Gadolinium Sulfoxylate", "GOS", "Gadox"};
 const char *const kAliases21[2] = {"Gafchromic Sensor (GS)", "GS"};
 const char *const kAliases22[1] = {"GaAs"};
 const char *const kAliases23[4] = {"pyrex", "Glass, Borosilicate (Pyrex Glass)", "Pyrex", "Glass, Pyrex"};
-const char *const kAliases24[1] = {"lead glass"};
+const char *const kAliases24[2] = {"lead glass", "leaded glass"};
 const char *const kAliases25[1] = {"LiF"};
 const char *const kAliases27[1] = {"lung"};
 const char *const kAliases28[1] = {"Magnesium Borate"};
@@ -576,7 +576,8 @@ const char *const kAliases287[2] = {"Salt", "Rock Salt"};
 const char *const kAliases288[1] = {"NaI(Tl)"};
 const char *const kAliases289[1] = {"NaIL"};
 const char *const kAliases291[1] = {"Sodium Monoxide"};
-const char *const kAliases299[3] = {"stainless steel 304", "stainless steel", "SS304"};
+const char *const kAliases295[3] = {"steel", "mild steel", "carbon steel"};
+const char *const kAliases299[4] = {"stainless steel 304", "stainless steel", "SS304", "stainless"};
 const char *const kAliases300[1] = {"stainless steel 304L"};
 const char *const kAliases301[2] = {"stainless steel 316", "SS316"};
 const char *const kAliases302[1] = {"stainless steel 316L"};
@@ -623,7 +624,7 @@ const MaterialData kMaterialData[425] = {
     {"calcium-sulfate", "Calcium Sulfate", "NIST SRD 126, Table 2", 2.96, 3, kParts13, 0, nullptr},
     {"ceric-ammonium-sulfate-solution", "15 mmol L-1 Ceric Ammonium Sulfate Solution", "NIST SRD 126, Table 2", 1.03, 5, kParts14, 2, kAliases14},
     {"cesium-iodide", "Cesium Iodide", "NIST SRD 126, Table 2", 4.51, 2, kParts15, 1, kAliases15},
-    {"concrete-barite", "Concrete, Barite (TYPE BA)", "NIST SRD 126, Table 2", 3.35, 9, kParts16, 1, kAliases16},
+    {"concrete-barite", "Concrete, Barite (TYPE BA)", "NIST SRD 126, Table 2", 3.35, 9, kParts16, 4, kAliases16},
     {"concrete-ordinary", "Concrete, Ordinary", "NIST SRD 126, Table 2", 2.3, 10, kParts17, 3, kAliases17},
     {"eye-lens-icru44", "Eye Lens (ICRU-44)", "NIST SRD 126, Table 2", 1.07, 8, kParts18, 1, kAliases18},
     {"ferrous-sulfate-fricke", "Ferrous Sulfate Standard Fricke", "NIST SRD 126, Table 2", 1.024, 6, kParts19, 0, nullptr},
@@ -631,7 +632,7 @@ const MaterialData kMaterialData[425] = {
     {"gafchromic-sensor", "Gafchromic Sensor", "NIST SRD 126, Table 2", 1.3, 4, kParts21, 2, kAliases21},
     {"gallium-arsenide", "Gallium Arsenide", "NIST SRD 126, Table 2", 5.31, 2, kParts22, 1, kAliases22},
     {"glass-borosilicate-pyrex", "Glass, Borosilicate (Pyrex)", "NIST SRD 126, Table 2", 2.23, 6, kParts23, 4, kAliases23},
-    {"glass-lead", "Glass, Lead", "NIST SRD 126, Table 2", 6.22, 5, kParts24, 1, kAliases24},
+    {"glass-lead", "Glass, Lead", "NIST SRD 126, Table 2", 6.22, 5, kParts24, 2, kAliases24},
     {"lithium-fluoride", "Lithium Fluoride", "NIST SRD 126, Table 2", 2.635, 2, kParts25, 1, kAliases25},
     {"lithium-tetraborate", "Lithium Tetraborate", "NIST SRD 126, Table 2", 2.44, 3, kParts26, 0, nullptr},
     {"lung-tissue-icru44", "Lung Tissue (ICRU-44)", "NIST SRD 126, Table 2", 1.05, 9, kParts27, 1, kAliases27},
@@ -902,11 +903,11 @@ const MaterialData kMaterialData[425] = {
     {"steel-boron-stainless", "Steel, Boron Stainless", "PNNL-15870 Rev. 2, No. 324", 7.87, 11, kParts292, 0, nullptr},
     {"steel-ht9-stainless", "Steel, HT9 Stainless", "PNNL-15870 Rev. 2, No. 325", 7.874, 14, kParts293, 0, nullptr},
     {"steel-high-carbon-1095", "Steel, High Carbon (1095)", "PNNL-15870 Rev. 2, No. 326", 7.872, 5, kParts294, 0, nullptr},
-    {"steel-low-carbon-1008", "Steel, Low Carbon (1008)", "PNNL-15870 Rev. 2, No. 327", 7.872, 5, kParts295, 0, nullptr},
+    {"steel-low-carbon-1008", "Steel, Low Carbon (1008)", "PNNL-15870 Rev. 2, No. 327", 7.872, 5, kParts295, 3, kAliases295},
     {"steel-medium-carbon-1045", "Steel, Medium Carbon (1045)", "PNNL-15870 Rev. 2, No. 328", 7.872, 5, kParts296, 0, nullptr},
     {"steel-stainless-202", "Steel, Stainless 202", "PNNL-15870 Rev. 2, No. 329", 7.86, 9, kParts297, 0, nullptr},
     {"steel-stainless-302", "Steel, Stainless 302", "PNNL-15870 Rev. 2, No. 330", 7.86, 9, kParts298, 0, nullptr},
-    {"steel-stainless-304", "Steel, Stainless 304", "PNNL-15870 Rev. 2, No. 331", 8.03, 8, kParts299, 3, kAliases299},
+    {"steel-stainless-304", "Steel, Stainless 304", "PNNL-15870 Rev. 2, No. 331", 8.03, 8, kParts299, 4, kAliases299},
     {"steel-stainless-304l", "Steel, Stainless 304L", "PNNL-15870 Rev. 2, No. 332", 8.0, 8, kParts300, 1, kAliases300},
     {"steel-stainless-316", "Steel, Stainless 316", "PNNL-15870 Rev. 2, No. 333", 8.0, 9, kParts301, 2, kAliases301},
     {"steel-stainless-316l", "Steel, Stainless 316L", "PNNL-15870 Rev. 2, No. 334", 8.0, 9, kParts302, 1, kAliases302},
@@ -1036,7 +1037,7 @@ const MaterialData kMaterialData[425] = {
 
 const int kMaterialCount = 425;
 
-const MaterialName kMaterialNames[1159] = {
+const MaterialName kMaterialNames[1167] = {
     {"123trinitroxypropane", "1,2,3-trinitroxypropane", 153, 3},
     {"12dichlorobenzene", "1-2-dichlorobenzene", 375, 0},
     {"12dichlorobenzene", "1,2-Dichlorobenzene", 375, 1},
@@ -1116,12 +1117,15 @@ const MaterialName kMaterialNames[1159] = {
     {"baf2", "BaF2", 63, 2},
     {"bakelite", "bakelite", 5, 0},
     {"bakelite", "Bakelite", 5, 1},
+    {"barite", "barite", 16, 2},
+    {"bariteconcrete", "barite concrete", 16, 2},
     {"baritrate", "Baritrate", 154, 3},
     {"bariumfluoride", "barium-fluoride", 63, 0},
     {"bariumfluoride", "Barium Fluoride", 63, 1},
     {"bariumsulfate", "barium-sulfate", 64, 0},
     {"bariumsulfate", "Barium sulfate", 64, 1},
     {"bariumsulfate", "Barium Sulfate", 64, 3},
+    {"barytesconcrete", "barytes concrete", 16, 2},
     {"benzene", "benzene", 65, 0},
     {"benzene", "Benzene", 65, 1},
     {"berylliumcarbide", "beryllium-carbide", 66, 0},
@@ -1229,6 +1233,7 @@ const MaterialName kMaterialNames[1159] = {
     {"carbondioxide", "Carbon Dioxide", 97, 1},
     {"carbongraphitereactorgrade", "carbon-graphite-reactor-grade", 101, 0},
     {"carbongraphitereactorgrade", "Carbon, Graphite (reactor grade)", 101, 1},
+    {"carbonsteel", "carbon steel", 295, 2},
     {"carbontetrachloride", "carbon-tetrachloride", 98, 0},
     {"carbontetrachloride", "Carbon Tetrachloride", 98, 1},
     {"carborundum", "Carborundum", 282, 3},
@@ -1585,6 +1590,7 @@ const MaterialName kMaterialNames[1159] = {
     {"lanthanumoxysulfide", "lanthanum-oxysulfide", 390, 0},
     {"lanthanumoxysulfide", "Lanthanum Oxysulfide", 390, 1},
     {"lard", "Lard", 242, 3},
+    {"leadedglass", "leaded glass", 24, 2},
     {"leadglass", "lead glass", 24, 2},
     {"leadiodide", "lead-iodide", 205, 0},
     {"leadiodide", "Lead Iodide", 205, 1},
@@ -1672,6 +1678,7 @@ const MaterialName kMaterialNames[1159] = {
     {"methylenechloride", "methylene-chloride", 224, 0},
     {"methylenechloride", "Methylene Chloride", 224, 1},
     {"microcline", "Microcline", 257, 3},
+    {"mildsteel", "mild steel", 295, 2},
     {"mixdwax", "Mix D Wax", 349, 3},
     {"moisasanite", "Moisasanite", 282, 3},
     {"monosodiumtitanatemst", "monosodium-titanate-mst", 225, 0},
@@ -1986,12 +1993,14 @@ const MaterialName kMaterialNames[1159] = {
     {"soil", "Soil", 143, 3},
     {"ss304", "SS304", 299, 2},
     {"ss316", "SS316", 301, 2},
+    {"stainless", "stainless", 299, 2},
     {"stainlesssteel", "stainless steel", 299, 2},
     {"stainlesssteel304", "stainless steel 304", 299, 2},
     {"stainlesssteel304l", "stainless steel 304L", 300, 2},
     {"stainlesssteel316", "stainless steel 316", 301, 2},
     {"stainlesssteel316l", "stainless steel 316L", 302, 2},
     {"standardfricke", "Standard Fricke", 160, 3},
+    {"steel", "steel", 295, 2},
     {"steelboronstainless", "steel-boron-stainless", 292, 0},
     {"steelboronstainless", "Steel, Boron Stainless", 292, 1},
     {"steelhighcarbon1095", "steel-high-carbon-1095", 294, 0},
@@ -2198,4 +2207,4 @@ const MaterialName kMaterialNames[1159] = {
     {"znsagphosphorpowderej600forneutrondetectors", "zns-ag-phosphor-powder-ej-600-for-neutron-detectors", 362, 0},
 };
 
-const int kMaterialNameCount = 1159;
+const int kMaterialNameCount = 1167;

@@ -18,12 +18,13 @@ namespace {
 
 struct Unit {
     std::string_view name;
-    int shift;  // the value is the number times 10^shift in the base unit
+    int shift;          // the value is the number times 10^shift in the base unit
+    double factor = 1;  // and times this, for units no power of ten away (inches, feet)
 };
 
 const Unit kEnergyUnits[] = {{"eV", -3}, {"keV", 0}, {"MeV", 3}, {"GeV", 6}};
 const Unit kLengthUnits[] = {{"um", -4}, {"\xC2\xB5m", -4}, {"\xCE\xBCm", -4},
-                             {"mm", -1}, {"cm", 0},        {"m", 2}};
+                             {"mm", -1}, {"cm", 0},        {"m", 2}, {"in", 0, 2.54}, {"ft", 0, 30.48}};
 const Unit kDensityUnits[] = {{"g/cm3", 0},  {"g/cm\xC2\xB3", 0},  {"g/cc", 0}, {"mg/cm3", -3},
                               {"mg/cm\xC2\xB3", -3}, {"kg/m3", -3}, {"kg/m\xC2\xB3", -3}, {"g/L", -3}};
 // Activities in becquerels; the curies after them in curies.
@@ -95,6 +96,11 @@ double ParseWithUnit(std::string_view text, const Unit (&units)[N], const Unit &
     }
     if (unit->shift == 0 ? !in_range : !ScaledNumber(text.substr(0, length), unit->shift, &value))
         throw Error(bad() + "beyond the range of numbers");
+    if (unit->factor != 1 && std::isfinite(value)) {
+        value *= unit->factor;
+        if (!std::isfinite(value))
+            throw Error(bad() + "beyond the range of numbers");
+    }
     return value;
 }
 
@@ -155,7 +161,7 @@ double ParseEnergy(std::string_view text, EnergyUnit default_unit)
 double ParseThickness(std::string_view text)
 {
     const double cm = ParseWithUnit(text, kLengthUnits, kLengthUnits[4], "thickness",
-                                    "um, mm, cm or m", true);
+                                    "um, mm, cm, m, in or ft", true);
     if (!(cm >= 0) || !std::isfinite(cm))
         throw Error("bad thickness " + Quoted(text) + ": a thickness is a number of zero or more");
     return cm;

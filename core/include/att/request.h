@@ -67,8 +67,11 @@ struct Request {
     bool info = false;                   // --info
     bool spectrum = false;               // --spectrum given
     bool source = false;                 // --source given
+    bool nuclides = false;               // --nuclide given
+    bool nuclide_without_activity = false;  // a --nuclide without an activity of its own or --activity
     bool distance = false;               // --distance given
     bool activity = false;               // --activity given
+    bool cutoff = false, air = false, decay = false, dose = false, target = false;  // of a point source
 };
 
 // Which options go together: of a point source, of a spectrum, and --distance and --activity only

@@ -17,6 +17,7 @@
 
 #include <att/buildup.h>
 #include <att/coefficients.h>
+#include <att/dose.h>
 #include <att/layer.h>
 #include <att/spectrum.h>
 
@@ -35,11 +36,23 @@ struct LineRate {
     double buildup_other = 1;       // by the other rule (the same for fewer than two layers)
 };
 
+// How the rates are had: the rule of the layers' buildup, the dose quantity, and whether the air
+// between the source and the point is counted (dry air, narrow beam).
+struct RateOptions {
+    LayerRule rule = LayerRule::kBroder;
+    DoseQuantity dose = DoseQuantity::kAirKerma;
+    bool air = false;
+};
+
 struct AirKermaRates {
     std::vector<LineRate> lines;
-    double unshielded = 0;         // the sums over the lines, uGy/h
+    double unshielded = 0;         // the sums over the lines, in the dose quantity's rate unit
     double narrow = 0;
     double broad = 0;
+    DoseQuantity dose = DoseQuantity::kAirKerma;
+    // The share of the unshielded air kerma carried by lines below the dose quantity's table,
+    // which count nothing in it (0 for air kerma and exposure).
+    double uncounted = 0;
     LayerRule rule = LayerRule::kBroder;
     // Where the two rules of the layers' buildup differ by more than a factor of 2 for a line:
     // the broad-beam rate by the other rule.
@@ -64,6 +77,19 @@ public:
     // lookup.extrapolate the buildup factors go beyond 40 mean free paths.
     AirKermaRates AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
                            LayerRule rule = LayerRule::kBroder) const;
+
+    // The rates of the dose quantity of the options (the air-kerma rate by default), uGy/h, uSv/h
+    // or mR/h, as AirKerma gives them; throws as it does, and for a line above the quantity's
+    // table.
+    AirKermaRates Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
+                        RateOptions options = {}) const;
+
+    // The thickness (cm) of the last layer (its own thickness set aside) at which the rate of the
+    // options' quantity, summed over the lines, falls to `rate`, past which every thicker shield
+    // stays at or below it: by the broad beam, or the narrow. 0 where the other layers (or none)
+    // already meet it. Throws Error for a rate that is not positive, or as Rates does.
+    double ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup = {},
+                        RateOptions options = {}, bool broad = true) const;
 
 private:
     std::vector<SpectrumLine> lines_;

@@ -1,0 +1,39 @@
+// The nuclides and their photon lines, and the dose conversion coefficients per photon fluence,
+// generated into nuclide_table.cpp. Internal to the core.
+#ifndef ATT_NUCLIDE_TABLE_H
+#define ATT_NUCLIDE_TABLE_H
+
+struct NuclideLineData {
+    double energy;       // keV
+    double yield;        // photons per decay
+    const char *kind;    // "g", "g511", "XKa1", "XL", ...
+    const char *origin;  // the nuclide or element that emits it: "Ba-137", "Ba"
+};
+
+struct NuclideData {
+    const char *key;          // "Co-60", "Tc-99m", "Ra-226D"
+    const char *element;      // "Cobalt"
+    int z;
+    double half_life;         // s
+    const char *half_life_text;  // as printed: "5.2711 a"
+    const char *daughters;    // "(B-) Ni-60 100"
+    const char *equilibrium;  // the nuclides given in equilibrium with it
+    const char *reference;    // the evaluation
+    int lines;
+    const NuclideLineData *line;  // by increasing energy
+};
+
+extern const NuclideData kNuclideData[];  // by key
+extern const int kNuclideCount;
+
+// H*(10) per fluence (ICRP 74), pSv cm2, at energies in keV.
+extern const int kHstar10Count;
+extern const double kHstar10Energies[];
+extern const double kHstar10PerFluence[];
+
+// Effective dose per fluence (ICRP 116), pSv cm2, for AP, PA, LLAT, RLAT, ROT and ISO.
+extern const int kEffectiveCount;
+extern const double kEffectiveEnergies[];
+extern const double *const kEffectivePerFluence[6];
+
+#endif
