@@ -193,6 +193,8 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
             shield += l.thickness.value_or(0);
         SummaryLine(s, "air_path", *s.distance - shield, "cm");
     }
+    if (rates.uncounted > 0)
+        SummaryLine(s, "air_kerma_share_not_counted", rates.uncounted, "");
     SummaryLine(s, name + "_unshielded", rates.unshielded, unit);
     if (!open) {
         SummaryLine(s, name + "_narrow", rates.narrow, unit);

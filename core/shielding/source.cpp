@@ -126,8 +126,9 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
     }
     if (shield)
         rates.warnings = shield->TakeWarnings();
-    if (kerma_total > 0 && kerma_uncounted > 0) {
+    if (kerma_total > 0 && kerma_uncounted > 0)
         rates.uncounted = kerma_uncounted / kerma_total;
+    if (rates.uncounted > 0.01) {
         std::string list;
         for (std::size_t i = 0; i < uncounted_lines.size(); ++i)
             list += (i == 0 ? "" : i + 1 == uncounted_lines.size() ? " and " : ", ") + uncounted_lines[i];

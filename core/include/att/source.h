@@ -51,7 +51,7 @@ struct AirKermaRates {
     double broad = 0;
     DoseQuantity dose = DoseQuantity::kAirKerma;
     // The share of the unshielded air kerma carried by lines below the dose quantity's table,
-    // which count nothing in it (0 for air kerma and exposure).
+    // which count nothing in it (0 for air kerma and exposure); a warning says it above 1%.
     double uncounted = 0;
     LayerRule rule = LayerRule::kBroder;
     // Where the two rules of the layers' buildup differ by more than a factor of 2 for a line:

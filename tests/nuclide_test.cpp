@@ -1,0 +1,163 @@
+// Nuclides by name and their photon lines, dose quantities per fluence, and the thickness of a
+// shield that meets a dose rate: against published values and against their definitions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <att/dose.h>
+#include <att/error.h>
+#include <att/layer.h>
+#include <att/nuclide.h>
+#include <att/source.h>
+
+namespace {
+
+TEST(Nuclide, NamesAsPeopleWriteThem)
+{
+    const struct {
+        const char *text, *key;
+    } kNames[] = {
+        {"Co-60", "Co-60"},   {"co60", "Co-60"},     {"Co60", "Co-60"},   {"60Co", "Co-60"},
+        {"cobalt-60", "Co-60"}, {"Cobalt 60", "Co-60"}, {"Tc-99m", "Tc-99m"}, {"99mTc", "Tc-99m"},
+        {"tc99m", "Tc-99m"},  {"Ra-226D", "Ra-226D"}, {"caesium-137", "Cs-137"}, {"cesium-137", "Cs-137"},
+        {"Mn-54", "Mn-54"},   {"54Mn", "Mn-54"},     {"Am-241", "Am-241"},
+    };
+    for (const auto &n : kNames)
+        EXPECT_EQ(att::FindNuclide(n.text).key(), n.key) << n.text;
+    const struct {
+        const char *text, *message;
+    } kUnknown[] = {
+        {"Cs137m", "unknown nuclide \"Cs137m\" (did you mean Cs-137?); attcalc --nuclides lists them"},
+        {"cobalt", "unknown nuclide \"cobalt\"; attcalc --nuclides lists them"},
+        {"Xx-12", "unknown nuclide \"Xx-12\"; attcalc --nuclides lists them"},
+    };
+    for (const auto &u : kUnknown) {
+        try {
+            att::FindNuclide(u.text);
+            ADD_FAILURE() << u.text;
+        } catch (const att::Error &error) {
+            EXPECT_STREQ(error.what(), u.message);
+        }
+    }
+    EXPECT_EQ(att::SearchNuclides("").size(), 229u);
+}
+
+TEST(Nuclide, PhotonLinesOnly)
+{
+    // Am-241: its alpha lines are left out, its 59.54 keV gamma and neptunium X-rays kept.
+    const att::Nuclide am = att::FindNuclide("Am-241");
+    bool gamma = false;
+    for (const att::NuclideLine &l : am.lines()) {
+        EXPECT_GE(l.energy, 1);
+        EXPECT_NE(l.kind, "a");
+        gamma = gamma || (std::fabs(l.energy - 59.5409) < 1e-3 && std::fabs(l.yield - 0.3592) < 1e-3);
+    }
+    EXPECT_TRUE(gamma);
+    // Co-60's line below 1 keV (0.84 keV L X-rays) is left out and counted.
+    EXPECT_NEAR(att::FindNuclide("Co-60").below_data(), 2e-6, 1e-12);
+    // Half-lives: Co-60 5.2711 a, Tc-99m 6.0067 h.
+    EXPECT_NEAR(att::FindNuclide("Co-60").half_life() / (365.25 * 86400), 5.2711, 0.001);
+    EXPECT_NEAR(att::FindNuclide("Tc-99m").half_life() / 3600, 6.0067, 1e-4);
+    EXPECT_NEAR(att::FindNuclide("Co-60").Remaining(att::ParseDuration("5.2711 y")), 0.5, 2e-4);
+    EXPECT_EQ(att::ParseDuration("90min"), 5400);
+}
+
+// Air-kerma-rate constants in vacuo, uGy m2/(h MBq): Co-60 0.305 to 0.309 (the published range),
+// Cs-137 0.0770 from 20 keV up (its barium K X-rays counted, the L X-rays at 4.9 keV not: with them
+// 11% more).
+TEST(Nuclide, AirKermaRateConstants)
+{
+    const att::Nuclide co = att::FindNuclide("Co-60"), cs = att::FindNuclide("Cs-137");
+    EXPECT_GT(co.AirKermaRateConstant(20), 0.305);
+    EXPECT_LT(co.AirKermaRateConstant(20), 0.309);
+    EXPECT_NEAR(cs.AirKermaRateConstant(20), 0.0770, 0.0004);
+    EXPECT_NEAR(cs.AirKermaRateConstant(0) / cs.AirKermaRateConstant(20), 1.11, 0.01);
+    // The constant is the rate of a source of the nuclide's lines, by definition.
+    const att::PointSource source = att::PointSource::FromYields(co.Yields(), 1e6);
+    EXPECT_DOUBLE_EQ(source.Rates(100, {}).unshielded, co.AirKermaRateConstant());
+}
+
+// H*(10) per air kerma (ICRP 74): about 1.20 Sv/Gy at 662 keV and 1.16 at 1.25 MeV; exposure per
+// air kerma 1/(33.97 J/C) in roentgens.
+TEST(Dose, PerAirKerma)
+{
+    using att::DoseQuantity;
+    const auto ratio = [](DoseQuantity q, double e) {
+        return *att::DosePerFluence(q, e) / *att::DosePerFluence(DoseQuantity::kAirKerma, e);
+    };
+    EXPECT_NEAR(ratio(DoseQuantity::kHstar10, 661.657), 1.20, 0.01);
+    EXPECT_NEAR(ratio(DoseQuantity::kHstar10, 1250), 1.16, 0.025);
+    EXPECT_NEAR(ratio(DoseQuantity::kExposure, 662), 114.1, 0.1);
+    // At the tabulated energies, the tabulated values; below the first, none; above the last, an error.
+    EXPECT_NEAR(*att::DosePerFluence(DoseQuantity::kHstar10, 1000), 5.20, 1e-12);
+    EXPECT_NEAR(*att::DosePerFluence(DoseQuantity::kEffectiveAP, 10), 0.0685, 1e-12);
+    EXPECT_FALSE(att::DosePerFluence(DoseQuantity::kHstar10, 8));
+    EXPECT_THROW(att::DosePerFluence(DoseQuantity::kHstar10, 12000), att::Error);
+    EXPECT_EQ(att::ParseDoseRate("2.5uSv/h", std::nullopt), std::make_pair(DoseQuantity::kHstar10, 2.5));
+    const auto effective = att::ParseDoseRate("1mSv/h", DoseQuantity::kEffectiveAP);
+    EXPECT_EQ(effective.first, DoseQuantity::kEffectiveAP);
+    EXPECT_NEAR(effective.second, 1000, 1e-9);
+    EXPECT_EQ(att::ParseDoseRate("0.5mR/h", std::nullopt).first, DoseQuantity::kExposure);
+    EXPECT_THROW(att::ParseDoseRate("20uGy/h", DoseQuantity::kHstar10), att::Error);
+}
+
+// The thickness for a target gives the target back, for one nuclide and a mixture, with and
+// without layers before it, by the broad and the narrow beam.
+TEST(PointSource, ThicknessForATarget)
+{
+    const att::Nuclide co = att::FindNuclide("Co-60"), cs = att::FindNuclide("Cs-137");
+    std::vector<att::SpectrumLine> mixture = co.Yields(20);
+    for (att::SpectrumLine &l : mixture)
+        l.weight *= 1e9;
+    for (const att::SpectrumLine &l : cs.Yields(20))
+        mixture.push_back({l.energy, l.weight * 5e9});
+    const att::PointSource sources[] = {att::PointSource::FromYields(co.Yields(20), 1e9), att::PointSource(mixture)};
+    att::RateOptions options;
+    options.dose = att::DoseQuantity::kHstar10;
+    for (const att::PointSource &source : sources)
+        for (const std::vector<att::Layer> &layers :
+             {std::vector<att::Layer>{att::ParseLayer("Pb")},
+              std::vector<att::Layer>{att::ParseLayer("20cm concrete"), att::ParseLayer("Pb")},
+              std::vector<att::Layer>{att::ParseLayer("concrete")}})
+            for (const bool broad : {true, false}) {
+                const double t = source.ThicknessFor(2.5, 100, layers, {}, options, broad);
+                std::vector<att::Layer> shield = layers;
+                shield.back().thickness = t;
+                const att::AirKermaRates r = source.Rates(100, shield, {}, options);
+                EXPECT_NEAR(broad ? r.broad : r.narrow, 2.5, 2.5e-6) << att::StackName(layers) << " " << broad;
+                shield.back().thickness = t * 1.05;
+                const att::AirKermaRates thicker = source.Rates(100, shield, {}, options);
+                EXPECT_LT(broad ? thicker.broad : thicker.narrow, 2.5);
+            }
+}
+
+// Broad-beam tenth-value layers in equilibrium (the second decade) against the published
+// broad-beam values for shielding design (NCRP Report 49, 1976): Co-60 in lead 4.0 cm and in
+// concrete 20.6 cm (2.35 g/cm3); Cs-137 in lead 2.1 cm and in concrete 15.7 cm.
+TEST(PointSource, EquilibriumTenthValueLayers)
+{
+    const struct {
+        const char *nuclide, *material;
+        double density, tvl;  // g/cm3, cm
+    } kPublished[] = {
+        {"Co-60", "Pb", 11.35, 4.0},
+        {"Co-60", "concrete", 2.35, 20.6},
+        {"Cs-137", "Pb", 11.35, 2.1},
+        {"Cs-137", "concrete", 2.35, 15.7},
+    };
+    for (const auto &p : kPublished) {
+        const att::PointSource source = att::PointSource::FromYields(att::FindNuclide(p.nuclide).Yields(20), 1e9);
+        att::Layer layer = att::ParseLayer(p.material);
+        layer.material.SetDensity(p.density);
+        const double start = source.Rates(1000, {{layer.material, 0.0}}).broad;
+        const double tvl1 = source.ThicknessFor(start / 10, 1000, {layer});
+        const double tvl2 = source.ThicknessFor(start / 100, 1000, {layer});
+        std::printf("%s in %s: equilibrium TVL %.3g cm, published %.3g cm\n", p.nuclide, p.material, tvl2 - tvl1, p.tvl);
+        EXPECT_NEAR((tvl2 - tvl1) / p.tvl, 1, 0.05) << p.nuclide << " " << p.material;
+    }
+}
+
+}  // namespace
