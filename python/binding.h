@@ -25,7 +25,9 @@
 #include <att/spectrum.h>
 #include <att/units.h>
 
+#include <att/dose.h>
 #include <att/layer.h>
+#include <att/nuclide.h>
 
 namespace py = pybind11;
 
@@ -337,6 +339,7 @@ void DefineMaterial(py::module_ &module);
 void DefineStack(py::module_ &module);
 void DefineSpectrum(py::module_ &module);
 void DefineSource(py::module_ &module);
+void DefineNuclide(py::module_ &module);
 
 }  // namespace attpy
 

@@ -20,5 +20,6 @@ PYBIND11_MODULE(attenuation, module)
     attpy::DefineStack(module);
     attpy::DefineSpectrum(module);
     attpy::DefineSource(module);
+    attpy::DefineNuclide(module);
     module.attr("__version__") = ATT_VERSION;
 }

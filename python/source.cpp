@@ -53,7 +53,8 @@ void DefineSource(py::module_ &module)
     source.def(
         "air_kerma_rate",
         [](const att::PointSource &s, const py::object &distance_given, const py::object &stack, bool buildup,
-           bool per_line, const std::string &rule, const std::string &interp, bool extrapolate) -> py::object {
+           bool per_line, const std::string &rule, const std::string &dose, bool air, const std::string &interp,
+           bool extrapolate) -> py::object {
             std::vector<att::Layer> layers;
             if (!stack.is_none()) {
                 if (!py::isinstance<Stack>(stack))
@@ -61,6 +62,10 @@ void DefineSource(py::module_ &module)
                 layers = stack.cast<const Stack &>().layers;
             }
             const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
+            att::RateOptions options;
+            options.rule = c.layer_rule;
+            options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
+            options.air = air;
             const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseThickness);
             const std::size_t n = distances.scalar ? 1 : static_cast<std::size_t>(distances.array.size());
             const std::size_t lines = s.lines().size();
@@ -68,7 +73,7 @@ void DefineSource(py::module_ &module)
             for (std::size_t k = 0; k < n; ++k) {
                 const double distance = distances.scalar ? distances.value : distances.array.data()[k];
                 const att::AirKermaRates rates =
-                    Core([&] { return s.AirKerma(distance, layers, c.lookup, c.layer_rule); });
+                    Core([&] { return s.Rates(distance, layers, c.lookup, options); });
                 if (buildup && k == 0)
                     Warn(rates.warnings);
                 if (!per_line)
@@ -90,10 +95,14 @@ void DefineSource(py::module_ &module)
             return std::move(result);
         },
         py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
-        py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("interp") = "partials",
+        py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("dose") = "air_kerma",
+        py::arg("air") = false, py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
-        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\", interp,\n"
-        "extrapolate)\n"
+        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\",\n"
+        "dose=\"air_kerma\", air=False, interp, extrapolate)\n"
+        "dose: \"air_kerma\" (uGy/h), \"hstar10\" (ambient dose equivalent, uSv/h), \"effective-AP\"\n"
+        "(-PA, -LLAT, -RLAT, -ROT, -ISO: effective dose, uSv/h) or \"exposure\" (mR/h); air=True counts\n"
+        "the air between the source and the point (narrow beam).\n"
         "The air-kerma rate (uGy/h) at `distance` (cm, a text with a unit: \"1m\", or an array of\n"
         "distances, giving an array of their shape) from the source,\n"
         "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
@@ -104,6 +113,84 @@ void DefineSource(py::module_ &module)
         "mean free paths unless extrapolate=True) is counted with B at the nearest point of the data,\n"
         "with a UserWarning where such lines carry more than 1% of the rate; so is a shield whose\n"
         "rules of layers differ by more than a factor of 2, giving the rate by each.");
+    source.def(
+        "thickness_for",
+        [](const att::PointSource &s, const py::object &rate, const py::object &distance, const py::object &material,
+           const py::object &stack, const py::object &dose, bool broad, const std::string &rule,
+           const std::string &interp, bool extrapolate) {
+            att::RateOptions options;
+            const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
+            options.rule = c.layer_rule;
+            std::optional<att::DoseQuantity> quantity;
+            if (!dose.is_none())
+                quantity = Core([&] { return att::ParseDoseQuantity(dose.cast<std::string>()); });
+            double value;
+            if (py::isinstance<py::str>(rate)) {
+                const auto parsed = Core([&] { return att::ParseDoseRate(rate.cast<std::string>(), quantity); });
+                options.dose = parsed.first;
+                value = parsed.second;
+            } else {
+                options.dose = quantity.value_or(att::DoseQuantity::kAirKerma);
+                value = AsDouble(rate, "rate");
+            }
+            std::vector<att::Layer> layers;
+            if (!stack.is_none()) {
+                if (!py::isinstance<Stack>(stack))
+                    throw py::type_error("the layers before are a Stack (or None)");
+                layers = stack.cast<const Stack &>().layers;
+            }
+            const att::Material m = py::isinstance<att::Material>(material)
+                                        ? material.cast<att::Material>()
+                                        : MakeMaterial(material.cast<std::string>(), std::nullopt);
+            layers.push_back({m, std::nullopt});
+            const double d = AsDouble(distance, "distance", att::ParseThickness);
+            return Core([&] {
+                att::CheckLayers(layers);
+                return s.ThicknessFor(value, d, layers, c.lookup, options, broad);
+            });
+        },
+        py::arg("rate"), py::arg("distance"), py::arg("material"), py::arg("stack") = py::none(), py::kw_only(),
+        py::arg("dose") = py::none(), py::arg("broad") = true, py::arg("rule") = "broder",
+        py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        "thickness_for(rate, distance, material, stack=None, *, dose=None, broad=True, rule, interp,\n"
+        "extrapolate): the thickness (cm) of the material, behind the Stack if any, at which the rate\n"
+        "falls to `rate` (a text with its unit, \"2.5uSv/h\", whose unit gives the dose quantity, or a\n"
+        "number in the unit of dose=) and past which every thicker shield stays at or below it; by the\n"
+        "broad beam, or with broad=False the narrow.");
+    source.def_static(
+        "nuclide",
+        [](const py::object &nuclides, const py::object &activity, const py::object &decay, const py::object &cutoff) {
+            // One nuclide and its activity, or (nuclide, activity) pairs.
+            std::vector<std::pair<std::string, py::object>> list;
+            if (py::isinstance<py::str>(nuclides)) {
+                list.emplace_back(nuclides.cast<std::string>(), activity);
+            } else {
+                for (const py::handle &item : nuclides) {
+                    const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
+                    if (pair.size() != 2)
+                        throw py::value_error("a nuclide of a mixture is a (name, activity) pair");
+                    list.emplace_back(pair[0].cast<std::string>(), py::reinterpret_borrow<py::object>(pair[1]));
+                }
+            }
+            const double seconds = decay.is_none() ? 0 : AsDouble(decay, "decay time", att::ParseDuration);
+            const double from = cutoff.is_none() ? 0 : AsDouble(cutoff, "cutoff", ParseKeV);
+            std::vector<att::SpectrumLine> lines;
+            for (const auto &[name, given] : list) {
+                if (given.is_none())
+                    throw py::value_error("the nuclide " + att::Quoted(name) + " needs its activity: activity=A, such as "
+                                          "\"1GBq\"");
+                const double a = AsDouble(given, "activity", att::ParseActivity);
+                const att::Nuclide n = Core([&] { return att::FindNuclide(name); });
+                for (const att::SpectrumLine &l : n.Yields(from))
+                    lines.push_back({l.energy, l.weight * a * n.Remaining(seconds)});
+            }
+            return Core([&] { return att::PointSource(lines); });
+        },
+        py::arg("nuclides"), py::arg("activity") = py::none(), py::kw_only(), py::arg("decay") = py::none(),
+        py::arg("cutoff") = py::none(),
+        "PointSource.nuclide(name, activity, *, decay=None, cutoff=None), or PointSource.nuclide([(name,\n"
+        "activity), ...]): the photon lines of nuclides by name (\"Co-60\", \"99mTc\", \"Ra-226D\"), at\n"
+        "their activities (Bq or a text, \"1GBq\") after decay (s or a text, \"2y\"), from cutoff (keV) up.");
     source.def("__repr__", [](const att::PointSource &s) {
         return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
     });

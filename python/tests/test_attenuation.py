@@ -481,3 +481,27 @@ def test_broad_beam_buildup_and_point_sources(tmp_path):
     with pytest.raises(ValueError, match="bad activity"):
         att.PointSource([(662, 1)], activity="1 gigabecquerel")
     assert att.PointSource([(662, 1)], activity="1 GBq").lines == att.PointSource([(662, 1e9)]).lines
+
+
+def test_nuclides_dose_and_the_thickness_for_a_limit():
+    co = att.Nuclide("60Co")
+    assert co.key == "Co-60" and co.half_life == pytest.approx(5.2711 * 365.25 * 86400, rel=1e-3)
+    assert co.lines[-3][:3] == (1332.492, 0.999826, "g")
+    assert 0.305 < co.air_kerma_rate_constant(cutoff="20keV") < 0.309
+    assert [n.key for n in att.nuclides("Tc-99")] == ["Tc-99", "Tc-99m"]
+    source = att.PointSource.nuclide("Co-60", "1GBq", cutoff=20)
+    # The same numbers as attcalc's, and a thickness whose rate is the limit.
+    summary = {line.split()[1]: line.split()[2] for line in subprocess.run(
+        [ATTCALC, "-p", "17", "--nuclide", "Co-60 1GBq", "--cutoff", "20keV", "--distance", "1m", "-L", "Pb",
+         "--target", "2.5uSv/h"], capture_output=True, text=True, check=True).stdout.splitlines()
+        if line.startswith("# ")}
+    t = source.thickness_for("2.5uSv/h", "1m", "Pb")
+    assert summary["thickness_broad"] == "%.17g" % t
+    assert source.air_kerma_rate(100, att.Stack([("Pb", t)]), dose="hstar10") == pytest.approx(2.5, rel=1e-6)
+    assert source.thickness_for("2.5uSv/h", 100, "Pb", broad=False) < t
+    decayed = att.PointSource.nuclide("Co-60", "1GBq", decay="5.2711y", cutoff=20)
+    assert decayed.air_kerma_rate(100) == pytest.approx(source.air_kerma_rate(100) / 2, rel=1e-3)
+    with pytest.raises(ValueError, match="needs its activity"):
+        att.PointSource.nuclide("Co-60")
+    with pytest.raises(ValueError, match='unknown nuclide "Co-61x"'):
+        att.Nuclide("Co-61x")
