@@ -110,7 +110,9 @@ const char kHelp[] =
     "                        incoherent, photoelectric, pair_nuclear, pair_electron,\n"
     "                        mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission,\n"
     "                        attenuated, energy_absorbed, mu_x, depth_mfp, transmission_N (layer\n"
-    "                        N), thickness, buildup, transmission_broad, hvl, tvl, mfp\n"
+    "                        N), thickness, buildup, transmission_broad, hvl, tvl (narrow\n"
+    "                        beam), mfp, hvl_broad, tvl_broad, hstar10_per_fluence,\n"
+    "                        effective_dose_per_fluence (pSv cm2; the geometry of --dose or AP)\n"
     "                        mu_x is the narrow-beam exponent (transmission exp(-mu_x)),\n"
     "                        depth_mfp the depth in mean free paths without coherent scattering\n"
     "                        at which buildup factors are taken, mfp the length 1/mu in cm\n"
@@ -225,7 +227,10 @@ Settings ParseOptions(int argc, char **argv)
             case kCutoff: s.cutoff = att::ParseEnergy(optarg, att::EnergyUnit::kKeV); break;
             case kAir: s.air = true; break;
             case kDecay: s.decay = att::ParseDuration(optarg); break;
-            case kDose: s.dose = att::ParseDoseQuantity(optarg); break;
+            case kDose:
+                s.dose = att::ParseDoseQuantity(optarg);
+                s.conditions.dose = *s.dose;
+                break;
             case kTarget: s.target = optarg; break;
             case 'b':
                 s.conditions.response = att::ParseBuildupResponse(optarg);

@@ -201,9 +201,9 @@ void CheckOptions(const Request &r)
                          "--source");
         return;
     }
-    if (r.distance || r.activity || r.cutoff || r.air || r.decay || r.dose || r.target) {
+    if (r.distance || r.activity || r.cutoff || r.air || r.decay || r.target) {
         const char *option = r.distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
-                             : r.air ? "--air" : r.decay ? "--decay" : r.dose ? "--dose" : "--target";
+                             : r.air ? "--air" : r.decay ? "--decay" : "--target";
         Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))

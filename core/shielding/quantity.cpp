@@ -48,9 +48,21 @@ const std::vector<QuantityInfo> kQuantities = {
      true, true, true, false, true},
     {Quantity::kTransmissionBroad, "transmission_broad", "",
      "broad-beam transmission B exp(-mu x), mu without coherent scattering", true, true, true, false, true},
-    {Quantity::kHvl, "hvl", "cm", "half-value layer", true, false, false, true, false},
-    {Quantity::kTvl, "tvl", "cm", "tenth-value layer", true, false, false, true, false},
+    {Quantity::kHvl, "hvl", "cm", "half-value layer of the narrow beam, ln 2/mu", true, false, false, true, false},
+    {Quantity::kTvl, "tvl", "cm", "tenth-value layer of the narrow beam, ln 10/mu", true, false, false, true, false},
     {Quantity::kMfp, "mfp", "cm", "mean free path, 1/mu: a length", true, false, false, true, false},
+    {Quantity::kHvlBroad, "hvl_broad", "cm",
+     "first half-value layer of the broad beam (buildup counted), for a point isotropic source", true, false, true,
+     true, true},
+    {Quantity::kTvlBroad, "tvl_broad", "cm",
+     "first tenth-value layer of the broad beam (buildup counted), for a point isotropic source", true, false, true,
+     true, true},
+    {Quantity::kHstar10PerFluence, "hstar10_per_fluence", "pSv*cm2",
+     "ambient dose equivalent H*(10) per photon fluence (ICRP 74, 10 keV to 10 MeV)", false, false, false, false,
+     false},
+    {Quantity::kEffectiveDosePerFluence, "effective_dose_per_fluence", "pSv*cm2",
+     "effective dose per photon fluence (ICRP 116, 10 keV to 10 GeV; the geometry of --dose, or AP)", false, false,
+     false, false, false},
 };
 
 std::string QuantityNames()
@@ -331,7 +343,9 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
                 for (std::size_t i = 0; i + 1 < n; ++i)
                     depths[i] = lv[i].depth;
                 const double before = mfp - lv[n - 1].depth;
-                v = Broad([&](bool) { return (BroadDepth(energy, side, depths) - before) / mu; });
+                v = Broad([&](bool) {
+                    return (BroadDepth(energy, side, depths, *conditions_.transmission) - before) / mu;
+                });
                 break;
             }
             const double before = mu_x - lv[n - 1].mu_x;  // the layers but the last
@@ -345,6 +359,21 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         case Quantity::kHvl: v = std::log(2.0) / one.mu; break;
         case Quantity::kTvl: v = std::log(10.0) / one.mu; break;
         case Quantity::kMfp: v = 1.0 / one.mu; break;
+        case Quantity::kHvlBroad:
+        case Quantity::kTvlBroad: {
+            const double mu = density * one.interactions.WithoutCoherent();
+            const double t = q == Quantity::kHvlBroad ? 0.5 : 0.1;
+            v = Broad([&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
+            break;
+        }
+        case Quantity::kHstar10PerFluence: v = DosePerFluence(DoseQuantity::kHstar10, energy, lookup); break;
+        case Quantity::kEffectiveDosePerFluence: {
+            const DoseQuantity d = conditions_.dose;
+            const bool effective = d != DoseQuantity::kAirKerma && d != DoseQuantity::kHstar10 &&
+                                   d != DoseQuantity::kExposure;
+            v = DosePerFluence(effective ? d : DoseQuantity::kEffectiveAP, energy, lookup);
+            break;
+        }
         }
         if (v && !std::isfinite(*v)) {
             const QuantityInfo &info = Describe(q);
@@ -422,7 +451,7 @@ double Evaluator::StackBuildup(const std::vector<double> &depths, double energy,
     return b;
 }
 
-double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> depths) const
+double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> depths, double transmission) const
 {
     double before = 0;
     for (std::size_t i = 0; i + 1 < depths.size(); ++i)
@@ -432,14 +461,14 @@ double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> d
     // sought is the deepest at which ln B(X) - X = ln T, beyond which every thicker shield lets
     // less through. Found by stepping back from the end of the data (100 mean free paths when
     // the fit may go beyond them) to the first depth that lets more through, then bisecting.
-    const double log_t = std::log(*conditions_.transmission);
+    const double log_t = std::log(transmission);
     const bool deeper = conditions_.lookup.extrapolate;
     const auto excess = [&](double depth) {
         depths.back() = depth - before;
         return std::log(StackBuildup(depths, energy, side, false)) - depth - log_t;
     };
     const double limit = deeper ? kDeepestBuildupDepth : kMaxBuildupDepth;
-    const std::string t = NumberText(*conditions_.transmission);
+    const std::string t = NumberText(transmission);
     if (before > limit)
         throw Error("the layers before the last are " + MeanFreePaths(before) + " deep at " + NumberText(energy) +
                         " keV, beyond the " + MeanFreePaths(limit) +

@@ -14,6 +14,7 @@
 
 #include <att/buildup.h>
 #include <att/coefficients.h>
+#include <att/dose.h>
 #include <att/layer.h>
 #include <att/material.h>
 
@@ -43,9 +44,14 @@ enum class Quantity {
     kBuildup,            // the buildup factor B of the layers (broad beam)
     kTransmissionBroad,  // B exp(-sum mu x), mu without coherent scattering: the broad-beam
                          // transmission
-    kHvl,                // half-value layer ln 2 / mu, cm
-    kTvl,                // tenth-value layer ln 10 / mu, cm
+    kHvl,                // half-value layer ln 2 / mu, cm (narrow beam)
+    kTvl,                // tenth-value layer ln 10 / mu, cm (narrow beam)
     kMfp,                // mean free path 1 / mu, cm: a length
+    kHvlBroad,           // the first half-value layer of the broad beam, cm
+    kTvlBroad,           // the first tenth-value layer of the broad beam, cm
+    kHstar10PerFluence,  // ambient dose equivalent H*(10) per fluence, pSv cm2 (ICRP 74)
+    kEffectiveDosePerFluence,  // effective dose per fluence, pSv cm2 (ICRP 116), of the geometry of
+                               // the conditions' dose quantity, or AP
 };
 
 struct QuantityInfo {
@@ -88,6 +94,7 @@ struct Conditions {
     std::optional<double> transmission;  // the T of kThickness, 0 < T < 1
     BuildupResponse response = BuildupResponse::kExposure;  // of the buildup factor
     LayerRule layer_rule = LayerRule::kBroder;               // of the buildup factor of layers
+    DoseQuantity dose = DoseQuantity::kAirKerma;             // its geometry, of an effective dose
     bool broad = false;                  // kThickness lets T through by the broad beam
 };
 
@@ -155,7 +162,7 @@ private:
     double StackBuildup(const std::vector<double> &depths, double energy, EdgeSide side, bool nearest) const;
     // The depth (mean free paths) at which the broad beam lets the transmission through, the
     // layers before the last being `depths` deep (the last's entry is set here).
-    double BroadDepth(double energy, EdgeSide side, std::vector<double> depths) const;
+    double BroadDepth(double energy, EdgeSide side, std::vector<double> depths, double transmission) const;
     void SayDeeper(double energy, double mfp) const;
     void Say(unsigned which, std::string warning) const;
     enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4 };
