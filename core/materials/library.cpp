@@ -35,26 +35,6 @@ std::vector<LibraryEntry> MakeLibrary()
     return library;
 }
 
-// The edit distance of two short texts, or more than `most` as soon as it must be.
-std::size_t Distance(std::string_view a, std::string_view b, std::size_t most)
-{
-    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most)
-        return most + 1;
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 }  // namespace
 
 int LibraryEntry::aliases() const
@@ -162,7 +142,7 @@ std::vector<std::string_view> SuggestMaterials(std::string_view text, std::size_
     // Typing mistakes: a letter or two away from a key, a name or an alias.
     if (keys.empty() && wanted.size() >= 4)
         for (int i = 0; i < kMaterialNameCount; ++i)
-            if (Distance(wanted, kMaterialNames[i].normalized, wanted.size() >= 8 ? 2 : 1) <= (wanted.size() >= 8 ? 2 : 1))
+            if (EditDistance(wanted, kMaterialNames[i].normalized, wanted.size() >= 8 ? 2 : 1) <= (wanted.size() >= 8 ? 2 : 1))
                 add(kMaterialData[kMaterialNames[i].entry].key);
     return keys;
 }

@@ -90,23 +90,6 @@ std::string Canonical(std::string_view text)
     return letters + mass + state;
 }
 
-std::size_t EditDistance(std::string_view a, std::string_view b)
-{
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
 }  // namespace
 
 Nuclide::Nuclide(int index) : index_(index)
@@ -162,7 +145,7 @@ Nuclide FindNuclide(std::string_view text)
     std::vector<std::string> guesses;
     for (int i = 0; i < kNuclideCount && guesses.size() < 4; ++i) {
         const std::string key = Squeezed(kNuclideData[i].key);
-        const bool near = !wanted.empty() && (key.rfind(wanted, 0) == 0 || EditDistance(key, wanted) <= 1);
+        const bool near = !wanted.empty() && (key.rfind(wanted, 0) == 0 || EditDistance(key, wanted, 1) <= 1);
         if (near)
             guesses.push_back(kNuclideData[i].key);
     }

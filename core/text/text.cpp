@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -149,6 +151,25 @@ std::string DescribeTextError(const char *kind, std::string_view text, const Tex
 {
     return std::string("bad ") + kind + " " + Quoted(text) + ": " + error.what + " at column " +
            std::to_string(ColumnAt(text, error.offset));
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most)
+{
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most)
+        return most + 1;
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)

@@ -37,6 +37,10 @@ inline char LowerCase(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The edit distance of two short texts (insertions, deletions, substitutions of bytes), or more
+// than `most` as soon as it must be.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most);
+
 // Whether two texts are the same but for the case of ASCII letters.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
