@@ -76,9 +76,6 @@ std::string Canonical(std::string_view text)
         letters = s.substr(0, digits);
         state = s.substr(end);
     }
-    if (state.empty() && letters.size() > 1 && (letters.back() == 'm' || letters.back() == 'd') && digits == 0) {
-        // "60com"? leave as is
-    }
     // A name for a symbol.
     for (int i = 0; i < kNuclideCount; ++i) {
         const std::string name = Squeezed(kNuclideData[i].element);
