@@ -63,13 +63,13 @@ att::PointSource NuclideSource(const Settings &s, std::vector<std::tuple<std::st
 {
     std::vector<att::SpectrumLine> lines;
     try {
-        for (const std::string &spec : s.nuclides) {
-            const std::size_t blank = spec.find_first_of(" \t");
-            const att::Nuclide n = att::FindNuclide(spec.substr(0, blank));
+        for (const std::string &given : s.nuclides) {
+            const std::size_t blank = given.find_first_of(" \t");
+            const att::Nuclide n = att::FindNuclide(given.substr(0, blank));
             double activity = s.activity.value_or(0);
             if (blank != std::string::npos) {
-                const std::size_t start = spec.find_first_not_of(" \t", blank);
-                activity = att::ParseActivity(start == std::string::npos ? "" : spec.substr(start));
+                const std::size_t start = given.find_first_not_of(" \t", blank);
+                activity = att::ParseActivity(start == std::string::npos ? "" : given.substr(start));
             }
             const double now = activity * (s.decay ? n.Remaining(*s.decay) : 1);
             said->emplace_back("activity_" + std::string(n.key()), now, "Bq");
