@@ -99,10 +99,7 @@ bool LooksLikeName(std::string_view text)
 // "a", "a or b", "a, b or c".
 std::string Alternatives(const std::vector<std::string_view> &names)
 {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
-    return text;
+    return Listed(names, "or");
 }
 
 // The element whose symbol the text is, but for the case of its letters ("PB", "pb"); null if none.

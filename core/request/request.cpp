@@ -6,6 +6,8 @@
 #include <att/coefficients.h>
 #include <att/number.h>
 
+#include "text.h"
+
 namespace att {
 
 namespace {
@@ -108,10 +110,7 @@ std::vector<Column> PlanColumns(const Request &r, const std::vector<Layer> &laye
             for (const QuantityInfo &q : Quantities())
                 if (q.needs_thickness)
                     users.push_back(q.name);
-            std::string list;
-            for (std::size_t i = 0; i < users.size(); ++i)
-                list += (i == 0 ? "" : i + 1 == users.size() ? " or " : ", ") + users[i];
-            Refuse("-x", "-x gives a thickness to " + list + "; -o asks for none of them");
+            Refuse("-x", "-x gives a thickness to " + Listed(users, "or") + "; -o asks for none of them");
         }
         if (c.transmission && none([](const Column &col) { return col.quantity == Quantity::kThickness; }))
             Refuse("-t", "-t gives the transmission of the column thickness, and -o does not ask for it");

@@ -146,9 +146,7 @@ Nuclide FindNuclide(std::string_view text)
         if (near)
             guesses.push_back(kNuclideData[i].key);
     }
-    std::string list;
-    for (std::size_t i = 0; i < guesses.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == guesses.size() ? " or " : ", ") + guesses[i];
+    const std::string list = Listed(guesses, "or");
     throw Error("unknown nuclide " + Quoted(text) + (list.empty() ? "" : " (did you mean " + list + "?)") +
                 "; attcalc --nuclides lists them");
 }

@@ -67,10 +67,10 @@ const std::vector<QuantityInfo> kQuantities = {
 
 std::string QuantityNames()
 {
-    std::string names;
-    for (std::size_t i = 0; i < kQuantities.size(); ++i)
-        names += std::string(i == 0 ? "" : i + 1 == kQuantities.size() ? " or " : ", ") + kQuantities[i].name;
-    return names;
+    std::vector<std::string_view> names;
+    for (const QuantityInfo &q : kQuantities)
+        names.push_back(q.name);
+    return Listed(names, "or");
 }
 
 Coefficient CoefficientOf(Quantity q)

@@ -11,12 +11,9 @@
 #include <att/dose.h>
 
 #include "roots.h"
+#include "text.h"
 
 namespace att {
-
-namespace {
-
-}  // namespace
 
 PointSource::PointSource(std::vector<SpectrumLine> lines) : lines_(CheckLines(std::move(lines), kSourceLines)) {}
 
@@ -129,10 +126,8 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
     if (kerma_total > 0 && kerma_uncounted > 0)
         rates.uncounted = kerma_uncounted / kerma_total;
     if (rates.uncounted > 0.01) {
-        std::string list;
-        for (std::size_t i = 0; i < uncounted_lines.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == uncounted_lines.size() ? " and " : ", ") + uncounted_lines[i];
-        rates.warnings.push_back(std::string(uncounted_lines.size() == 1 ? "the line at " : "the lines at ") + list +
+        rates.warnings.push_back(std::string(uncounted_lines.size() == 1 ? "the line at " : "the lines at ") +
+                                 Listed(uncounted_lines, "and") +
                                  " lie below the energies of " + DoseQuantityName(options.dose) +
                                  " and count nothing in it; they carry " + NumberText(100 * rates.uncounted, 3) +
                                  "% of the unshielded air kerma");
@@ -146,11 +141,8 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
                                  unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
     }
     if (nearest > 0.01 * rates.broad) {
-        std::string list;
-        for (std::size_t i = 0; i < nearest_lines.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == nearest_lines.size() ? " and " : ", ") + nearest_lines[i];
         const bool one = nearest_lines.size() == 1;
-        rates.warnings.push_back(std::string(one ? "the line at " : "the lines at ") + list +
+        rates.warnings.push_back(std::string(one ? "the line at " : "the lines at ") + Listed(nearest_lines, "and") +
                                  (one ? " lies" : " lie") + " outside the buildup data (" +
                                  NumberText(kMinBuildupEnergy) + " keV to " + NumberText(kMaxBuildupEnergy / 1000) +
                                  " MeV, up to " + MeanFreePaths(kMaxBuildupDepth) + ") and " +

@@ -41,6 +41,17 @@ inline char LowerCase(char c)
 // than `most` as soon as it must be.
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most);
 
+// Items as a sentence lists them: "a", "a or b", "a, b or c" (`last` the word before the last).
+template <typename Text>
+std::string Listed(const std::vector<Text> &items, std::string_view last)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? std::string() : i + 1 == items.size() ? " " + std::string(last) + " " : std::string(", ")) +
+                std::string(items[i]);
+    return text;
+}
+
 // Whether two texts are the same but for the case of ASCII letters.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
