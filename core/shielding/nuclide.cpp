@@ -6,6 +6,7 @@
 
 #include <att/dose.h>
 #include <att/error.h>
+#include <att/library.h>
 #include <att/number.h>
 #include <att/source.h>
 
@@ -16,20 +17,13 @@ namespace att {
 
 namespace {
 
-// Lower case, without "-", "_" and blanks: "Co-60" and "co 60" are "co60".
-std::string Squeezed(std::string_view text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != '-' && c != '_' && c != ' ' && c != '\t')
-            out += LowerCase(c);
-    return out;
-}
+// Names are compared as the library compares material names (NormalizedName: "Co-60" and "co 60"
+// are "co60").
 
 // The element's symbol of a nuclide's key, in lower case: "co" of "Co-60".
 std::string SymbolOf(std::string_view key)
 {
-    return Squeezed(key.substr(0, key.find('-')));
+    return NormalizedName(key.substr(0, key.find('-')));
 }
 
 // Another spelling of an element's name that people use.
@@ -46,11 +40,11 @@ std::string_view OtherSpelling(std::string_view name)
     return "";
 }
 
-// The squeezed key a text names: symbol or name, mass number and state (m, d) in either order
+// The normalized key a text names: symbol or name, mass number and state (m, d) in either order
 // ("60co", "cobalt60", "99mtc", "tc99m"); empty if it has no mass number.
 std::string Canonical(std::string_view text)
 {
-    const std::string s = Squeezed(text);
+    const std::string s = NormalizedName(text);
     std::size_t digits = s.find_first_of("0123456789");
     if (digits == std::string::npos)
         return "";
@@ -65,7 +59,7 @@ std::string Canonical(std::string_view text)
             // "99mtc": the state before the symbol, unless the symbol begins with m ("54mn")
             bool symbol_with_m = false;
             for (int i = 0; i < kNuclideCount; ++i)
-                if (SymbolOf(kNuclideData[i].key) == letters && Squeezed(kNuclideData[i].key).find(mass) != std::string::npos)
+                if (SymbolOf(kNuclideData[i].key) == letters && NormalizedName(kNuclideData[i].key).find(mass) != std::string::npos)
                     symbol_with_m = true;
             if (!symbol_with_m) {
                 state = "m";
@@ -78,7 +72,7 @@ std::string Canonical(std::string_view text)
     }
     // A name for a symbol.
     for (int i = 0; i < kNuclideCount; ++i) {
-        const std::string name = Squeezed(kNuclideData[i].element);
+        const std::string name = NormalizedName(kNuclideData[i].element);
         if (letters == name || letters == OtherSpelling(name)) {
             letters = SymbolOf(kNuclideData[i].key);
             break;
@@ -136,12 +130,12 @@ Nuclide FindNuclide(std::string_view text)
 {
     const std::string wanted = Canonical(text);
     for (int i = 0; i < kNuclideCount; ++i)
-        if (!wanted.empty() && Squeezed(kNuclideData[i].key) == wanted)
+        if (!wanted.empty() && NormalizedName(kNuclideData[i].key) == wanted)
             return Nuclide(i);
     // What it might be: the same element and mass with another state, or a key a letter or two away.
     std::vector<std::string> guesses;
     for (int i = 0; i < kNuclideCount && guesses.size() < 4; ++i) {
-        const std::string key = Squeezed(kNuclideData[i].key);
+        const std::string key = NormalizedName(kNuclideData[i].key);
         const bool near = !wanted.empty() && (key.rfind(wanted, 0) == 0 || EditDistance(key, wanted, 1) <= 1);
         if (near)
             guesses.push_back(kNuclideData[i].key);
@@ -153,11 +147,11 @@ Nuclide FindNuclide(std::string_view text)
 
 std::vector<Nuclide> SearchNuclides(std::string_view word)
 {
-    const std::string wanted = Squeezed(word);
+    const std::string wanted = NormalizedName(word);
     std::vector<Nuclide> found;
     for (int i = 0; i < kNuclideCount; ++i)
-        if (Squeezed(kNuclideData[i].key).find(wanted) != std::string::npos ||
-            Squeezed(kNuclideData[i].element).find(wanted) != std::string::npos || Canonical(word) == Squeezed(kNuclideData[i].key))
+        if (NormalizedName(kNuclideData[i].key).find(wanted) != std::string::npos ||
+            NormalizedName(kNuclideData[i].element).find(wanted) != std::string::npos || Canonical(word) == NormalizedName(kNuclideData[i].key))
             found.push_back(Nuclide(i));
     return found;
 }
