@@ -97,12 +97,21 @@ const char *DoseRateUnit(DoseQuantity quantity)
 
 std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, const Lookup &lookup)
 {
+    double kerma = 0;
     if (quantity == DoseQuantity::kAirKerma || quantity == DoseQuantity::kExposure) {
         Conditions c;
         c.lookup = lookup;
-        const double kerma = Evaluator(DryAir(), {Quantity::kKermaPerFluence}, c).Value(energy, lookup.side);
-        return quantity == DoseQuantity::kAirKerma ? kerma : kerma * kRoentgenPerGray;
+        kerma = Evaluator(DryAir(), {Quantity::kKermaPerFluence}, c).Value(energy, lookup.side);
     }
+    return DosePerFluence(quantity, energy, kerma);
+}
+
+std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, double air_kerma_per_fluence)
+{
+    if (quantity == DoseQuantity::kAirKerma)
+        return air_kerma_per_fluence;
+    if (quantity == DoseQuantity::kExposure)
+        return air_kerma_per_fluence * kRoentgenPerGray;
     const LogTable &t = Table(quantity);
     if (energy < t.first)
         return std::nullopt;

@@ -86,8 +86,9 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
         LineRate rate;
         rate.energy = line.energy;
         rate.emitted = line.weight;
-        const double kerma = line.weight * air.Value(line.energy);
-        const std::optional<double> coefficient = DosePerFluence(options.dose, line.energy, lookup);
+        const double kerma_per_fluence = air.Value(line.energy);
+        const double kerma = line.weight * kerma_per_fluence;
+        const std::optional<double> coefficient = DosePerFluence(options.dose, line.energy, kerma_per_fluence);
         kerma_total += kerma;
         if (!coefficient) {
             kerma_uncounted += kerma;
@@ -178,9 +179,10 @@ double PointSource::ThicknessFor(double rate, double distance, std::vector<Layer
     // the last thickness that does not, and between the two by bisection.
     Conditions c;
     c.lookup = lookup;
+    const Evaluator mu(last.material, {Quantity::kMu}, c);
     double least_mu = HUGE_VAL;
     for (const SpectrumLine &line : lines())
-        least_mu = std::min(least_mu, Evaluator(last.material, {Quantity::kMu}, c).Value(line.energy));
+        least_mu = std::min(least_mu, mu.Value(line.energy));
     double room = distance;  // what the other layers leave of the distance
     for (std::size_t i = 0; i + 1 < layers.size(); ++i)
         room -= layers[i].thickness.value_or(0);

@@ -38,6 +38,9 @@ const char *DoseRateUnit(DoseQuantity quantity);
 // kind kBeyondData above its last energy (10 MeV for H*(10)) and as air's mu_en/rho does.
 std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, const Lookup &lookup = {});
 
+// The same where the air kerma per fluence at the energy (pGy cm2) is known already.
+std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, double air_kerma_per_fluence);
+
 // The rate in the quantity's unit of a fluence rate of 1 photon per cm2 and second, for its
 // per-fluence coefficient: 1e-6 x 3600 (pGy to uGy, per second to per hour), 1e-9 x 3600 for pR to
 // mR.
