@@ -71,10 +71,10 @@ att::PointSource NuclideSource(const Settings &s, std::vector<std::tuple<std::st
                 const std::size_t start = given.find_first_not_of(" \t", blank);
                 activity = att::ParseActivity(start == std::string::npos ? "" : given.substr(start));
             }
-            const double now = activity * (s.decay ? n.Remaining(*s.decay) : 1);
+            const double now = activity * n.Remaining(s.decay.value_or(0));
             said->emplace_back("activity_" + std::string(n.key()), now, "Bq");
-            for (const att::SpectrumLine &l : n.Yields(s.cutoff.value_or(0)))
-                lines.push_back({l.energy, l.weight * now});
+            const std::vector<att::SpectrumLine> emitted = n.Emitted(activity, s.decay.value_or(0), s.cutoff.value_or(0));
+            lines.insert(lines.end(), emitted.begin(), emitted.end());
             if (n.below_data() > 0)
                 said->emplace_back("photons_below_1keV_" + std::string(n.key()), n.below_data() * now, "1/s");
         }

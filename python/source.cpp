@@ -181,8 +181,8 @@ void DefineSource(py::module_ &module)
                                           "\"1GBq\"");
                 const double a = AsDouble(given, "activity", att::ParseActivity);
                 const att::Nuclide n = Core([&] { return att::FindNuclide(name); });
-                for (const att::SpectrumLine &l : n.Yields(from))
-                    lines.push_back({l.energy, l.weight * a * n.Remaining(seconds)});
+                const std::vector<att::SpectrumLine> emitted = n.Emitted(a, seconds, from);
+                lines.insert(lines.end(), emitted.begin(), emitted.end());
             }
             return Core([&] { return att::PointSource(lines); });
         },

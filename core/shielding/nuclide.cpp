@@ -126,6 +126,15 @@ double Nuclide::Remaining(double seconds) const
     return std::exp2(-seconds / half_life());
 }
 
+std::vector<SpectrumLine> Nuclide::Emitted(double activity, double seconds, double cutoff) const
+{
+    const double now = activity * Remaining(seconds);
+    std::vector<SpectrumLine> lines = Yields(cutoff);
+    for (SpectrumLine &line : lines)
+        line.weight *= now;
+    return lines;
+}
+
 Nuclide FindNuclide(std::string_view text)
 {
     const std::string wanted = Canonical(text);

@@ -47,6 +47,10 @@ public:
     // The fraction of an activity left after a time (s): 2^(-t/T).
     double Remaining(double seconds) const;
 
+    // The lines at or above the cutoff (keV) of the activity (Bq) after a time (s), as photons per
+    // second.
+    std::vector<SpectrumLine> Emitted(double activity, double seconds = 0, double cutoff = 0) const;
+
 private:
     friend Nuclide FindNuclide(std::string_view text);
     friend std::vector<Nuclide> SearchNuclides(std::string_view word);
