@@ -126,8 +126,6 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
                                  ? "air_kerma_rate"
                                  : std::string(att::DoseQuantityName(options.dose)) + "_rate";
     const bool open = !layers.empty() && !layers.back().thickness;
-    if (target && !open)
-        Usage("--target finds the thickness of the last layer: give it without one, as -L Pb");
     att::AirKermaRates rates;
     std::vector<std::tuple<std::string, std::optional<double>, std::string>> found;
     try {

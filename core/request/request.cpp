@@ -228,6 +228,8 @@ std::vector<Layer> PlanSourceLayers(const Request &r, std::vector<Layer> layers)
     }
     if (!r.energies.empty())
         Refuse("ENERGY", "--source takes no energies: they are the source's");
+    if (r.target && (layers.empty() || layers.back().thickness))
+        Refuse("--target", "--target finds the thickness of the last layer: give it without one, as -L Pb");
     return layers;
 }
 

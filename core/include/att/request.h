@@ -110,7 +110,7 @@ double PlanEnergy(std::string_view text, const Request &request);
 void CheckInfo(const Request &request);
 
 // What a point source shines through: the layers of PlanLayers, or the request's material with its
-// thickness (-x). Throws RequestError.
+// thickness (-x); with --target, the last of them without a thickness. Throws RequestError.
 std::vector<Layer> PlanSourceLayers(const Request &request, std::vector<Layer> layers);
 
 // What a spectrum goes through: the layers of PlanLayers, the request's material with -x as one
