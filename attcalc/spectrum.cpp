@@ -86,9 +86,10 @@ int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input 
         if (material) {
             std::optional<double> first, second, ratio;
             if (behind) {
-                first = behind->HalfValueLayer(*material, 1, lookup);
-                second = behind->HalfValueLayer(*material, 2, lookup);
-                ratio = behind->HomogeneityCoefficient(*material, lookup);
+                const att::Spectrum::HalfValueLayers hvl = behind->HalfValueLayersIn(*material, lookup);
+                first = hvl.first;
+                second = hvl.second;
+                ratio = hvl.homogeneity();
             }
             summary.insert(summary.end(), {{"hvl1", first, "cm"}, {"hvl2", second, "cm"},
                                            {"homogeneity_coefficient", ratio, ""}});

@@ -133,6 +133,12 @@ double Spectrum::HalfValueLayer(const Material &material, int which, const Looku
 {
     if (which != 1 && which != 2)
         throw Error("no half-value layer " + std::to_string(which) + ": the first (1) or the second (2)");
+    const HalfValueLayers both = HalfValueLayersIn(material, lookup);
+    return which == 1 ? both.first : both.second;
+}
+
+Spectrum::HalfValueLayers Spectrum::HalfValueLayersIn(const Material &material, const Lookup &lookup) const
+{
     Conditions conditions;
     conditions.lookup = lookup;
     const Evaluator mu(material, {Quantity::kMu}, conditions);
@@ -160,12 +166,12 @@ double Spectrum::HalfValueLayer(const Material &material, int which, const Looku
                       -std::log(fraction) / least, 1e-12);
     };
     const double first = thickness_for(0.5);
-    return which == 1 ? first : thickness_for(0.25) - first;
+    return {first, thickness_for(0.25) - first};
 }
 
 double Spectrum::HomogeneityCoefficient(const Material &material, const Lookup &lookup) const
 {
-    return HalfValueLayer(material, 1, lookup) / HalfValueLayer(material, 2, lookup);
+    return HalfValueLayersIn(material, lookup).homogeneity();
 }
 
 Spectrum Spectrum::WithWeights(const std::vector<double> &weights) const

@@ -66,8 +66,15 @@ public:
     // relative. Throws Error if the material has no density, or as Transmission does.
     double HalfValueLayer(const Material &material, int which, const Lookup &lookup = {}) const;
 
-    // The first half-value layer over the second: 1 for a single line, less the more the beam
-    // hardens in the material.
+    // Both half-value layers at once, and their ratio.
+    struct HalfValueLayers {
+        double first, second;  // cm
+        double homogeneity() const { return first / second; }
+    };
+    HalfValueLayers HalfValueLayersIn(const Material &material, const Lookup &lookup = {}) const;
+
+    // The first half-value layer over the second (HalfValueLayers::homogeneity): 1 for a single
+    // line, less the more the beam hardens in the material.
     double HomogeneityCoefficient(const Material &material, const Lookup &lookup = {}) const;
 
     // A spectrum with the same energies and other weights (after layers, say).
