@@ -88,6 +88,12 @@ void SummaryLine(const Settings &s, const std::string &name, std::optional<doubl
 att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, std::int64_t *lines_read,
                            att::Resolution *resolution);
 
+// The MATERIAL of a source or a spectrum, if one is given (-f or the first argument left), into
+// the request, and the arguments after it as its energies; `lines` is the file of the mode's lines
+// (`what`: "source", "spectrum"), which cannot share standard input with a composition.
+void ReadShieldMaterial(int argc, char **argv, const Settings &s, att::Request *r, Input *in,
+                        const std::optional<std::string> &lines, const char *what);
+
 // The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
 // Throws Error.
 std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,

@@ -145,6 +145,19 @@ att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, 
     }
 }
 
+void ReadShieldMaterial(int argc, char **argv, const Settings &s, att::Request *r, Input *in,
+                        const std::optional<std::string> &lines, const char *what)
+{
+    if (s.file || optind < argc) {
+        std::int64_t read = 0;
+        att::Resolution resolution;
+        if (s.file && *s.file == "-" && lines && *lines == "-")
+            Usage(std::string("the composition and the ") + what + " cannot both come from standard input");
+        r->material = ReadMaterial(argc, argv, s, in, &read, &resolution);
+    }
+    r->energies.assign(argv + optind, argv + argc);
+}
+
 // The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
 // Throws Error.
 std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,

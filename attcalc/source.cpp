@@ -96,14 +96,7 @@ att::PointSource NuclideSource(const Settings &s, std::vector<std::tuple<std::st
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
     std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
-    if (s.file || optind < argc) {
-        std::int64_t lines = 0;
-        att::Resolution resolution;
-        if (s.file && *s.file == "-" && s.source && *s.source == "-")
-            Usage("the composition and the source cannot both come from standard input");
-        r.material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
-    }
-    r.energies.assign(argv + optind, argv + argc);
+    ReadShieldMaterial(argc, argv, s, &r, in, s.source, "source");
     layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
     std::vector<std::tuple<std::string, double, std::string>> said;
     const att::PointSource source = s.source ? ReadSource(s, in) : NuclideSource(s, &said);

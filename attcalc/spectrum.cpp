@@ -53,14 +53,7 @@ att::Spectrum ReadSpectrum(const Settings &s, Input *in)
 int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
     std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
-    if (s.file || optind < argc) {
-        std::int64_t lines = 0;
-        att::Resolution resolution;
-        if (s.file && *s.file == "-" && *s.spectrum == "-")
-            Usage("the composition and the spectrum cannot both come from standard input");
-        r.material = ReadMaterial(argc, argv, s, in, &lines, &resolution);
-    }
-    r.energies.assign(argv + optind, argv + argc);
+    ReadShieldMaterial(argc, argv, s, &r, in, s.spectrum, "spectrum");
     std::optional<att::Material> material;
     layers = Plan([&] { return att::PlanSpectrumLayers(r, std::move(layers), &material); });
     const att::Spectrum spectrum = ReadSpectrum(s, in);
