@@ -76,12 +76,10 @@ auto Plan(Step step) -> decltype(step())
     }
 }
 
-// Output: text as it is, a number to the precision, a row of fields (tab- or comma-separated),
-// and a line "# name value unit" of a summary ("# name: none" for a value not had).
+// Output: text as it is, a number to the precision, a row of fields (tab- or comma-separated).
 void Write(const std::string &text);
 std::string Number(double value, int precision);
 void WriteRow(const std::vector<std::string> &fields, bool csv);
-void SummaryLine(const Settings &s, const std::string &name, std::optional<double> value, const std::string &unit);
 
 // The material of -f FILE or of the first argument left (moving optind past it), its warnings
 // said; a composition on standard input read from `in`, counting its lines.

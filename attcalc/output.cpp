@@ -94,19 +94,6 @@ void WriteRow(const std::vector<std::string> &fields, bool csv)
     EndLine();
 }
 
-// One line "# name value unit" of a summary (or "name,value,unit"); "# name: none" (an empty
-// field) for a value that cannot be had.
-void SummaryLine(const Settings &s, const std::string &name, std::optional<double> value, const std::string &unit)
-{
-    const std::string number = value ? Number(*value, s.precision) : "";
-    if (s.csv)
-        Write(name + "," + number + "," + unit + "\n");
-    else if (!value)
-        Write("# " + name + ": none\n");
-    else
-        Write("# " + name + " " + number + (unit.empty() ? "" : " " + unit) + "\n");
-}
-
 // The material of the command line: -f FILE, or the first argument left (moving optind past
 // it). A composition on standard input is read from `in`, counting its lines.
 att::Material ReadMaterial(int argc, char **argv, const Settings &s, Input *in, std::int64_t *lines_read,

@@ -25,6 +25,7 @@
 #include <att/quantity.h>
 #include <att/request.h>
 #include <att/source.h>
+#include <att/source_report.h>
 #include <att/spectrum.h>
 #include <att/table.h>
 #include <att/units.h>
@@ -59,7 +60,7 @@ int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input 
     const att::Spectrum spectrum = ReadSpectrum(s, in);
     // Everything is computed before anything is written: a failure leaves no half a table.
     std::vector<double> out;
-    std::vector<std::tuple<std::string, std::optional<double>, std::string>> summary;
+    std::vector<att::SummaryItem> summary;
     bool through = false;  // whether anything of the spectrum crosses the layers
     try {
         using By = att::Spectrum::By;
@@ -99,10 +100,7 @@ int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input 
         WriteRow({Number(att::EnergyFromKeV(spectrum.lines()[i].energy, s.unit), s.precision),
                   Number(spectrum.lines()[i].weight, s.precision), Number(out[i], s.precision)},
                  s.csv);
-    if (s.csv)
-        Write("\nquantity,value,unit\n");
-    for (const auto &[name, value, unit] : summary)
-        SummaryLine(s, name, value, unit);
+    Write(att::SummaryText(summary, s.precision, s.csv));
     FlushResults();
     return 0;
 }

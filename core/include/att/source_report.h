@@ -1,0 +1,75 @@
+// What a point source gives, as every front end shows it: the rates line by line and the summary
+// of the whole (the activities, the distance, the totals, the thickness that meets a target or
+// the half- and tenth-value layers of an open last layer), and the rate against that layer's
+// thickness for a plot. attcalc prints it, the page draws it.
+#ifndef ATT_SOURCE_REPORT_H
+#define ATT_SOURCE_REPORT_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <att/coefficients.h>
+#include <att/layer.h>
+#include <att/source.h>
+#include <att/units.h>
+
+namespace att {
+
+// One line of a summary: "# name value unit", or "# name: none" without a value.
+struct SummaryItem {
+    std::string name;
+    std::optional<double> value;
+    std::string unit;
+};
+
+// The summary as text: "# name value unit" lines, or "name,value,unit" lines after a line
+// "quantity,value,unit" (and an empty line before it) in CSV.
+std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv);
+
+// The source of nuclides as typed ("Co-60" or "Co-60 1GBq"; without its own activity, the
+// activity given), each at its activity after the decay (s), their lines from the cutoff (keV) up;
+// what is said of them (their activities, photons below the data, the decay) is added to `said`.
+// Throws Error.
+PointSource NuclidesSource(const std::vector<std::string> &nuclides, std::optional<double> activity,
+                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said);
+
+// What is asked of a point source.
+struct SourceQuestion {
+    double distance = 0;         // cm
+    std::vector<Layer> layers;   // in beam order; the last may lack its thickness
+    Lookup lookup;
+    RateOptions options;
+    std::optional<double> target;  // in the rate unit of options.dose
+    std::optional<double> cutoff;  // keV, said in the summary
+    EnergyUnit unit = EnergyUnit::kKeV;
+};
+
+struct SourceReport {
+    AirKermaRates rates;  // of the layers (an open last layer as none)
+    std::string unit;     // of the rates: uGy/h, uSv/h, mR/h
+    std::string name;     // of the rate: air_kerma_rate, hstar10_rate, ...
+    bool open = false;    // the last layer was given without thickness
+    std::optional<double> thickness_broad, thickness_narrow;  // that meet the target
+    std::optional<double> tenth_broad;  // the broad-beam thickness for a tenth of the rate (no target)
+    std::vector<SummaryItem> summary;
+    std::vector<std::string> warnings;
+};
+
+// The rates of the source for the question, with the summary after what `said` holds. Throws Error.
+SourceReport ReportSource(const PointSource &source, const SourceQuestion &question, std::vector<SummaryItem> said);
+
+// The table of the lines, each row its fields as text, the header first ("# " before its first
+// field unless csv).
+std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, EnergyUnit unit, int precision,
+                                                  bool csv);
+
+// The rates against the thickness of an open last layer: `points` thicknesses from 0 to `most` cm.
+struct RateCurve {
+    std::vector<double> thickness, narrow, broad;
+};
+RateCurve RatesAgainstThickness(const PointSource &source, const SourceQuestion &question, double most, int points);
+
+}  // namespace att
+
+#endif

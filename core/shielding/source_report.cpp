@@ -1,0 +1,182 @@
+#include <att/source_report.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <att/dose.h>
+#include <att/error.h>
+#include <att/nuclide.h>
+#include <att/number.h>
+
+namespace att {
+
+namespace {
+
+std::string Number(double value, int precision)
+{
+    char text[kNumberTextSize];
+    return std::string(text, WriteGeneral(text, value, precision));
+}
+
+}  // namespace
+
+std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv)
+{
+    std::string out = csv ? "\nquantity,value,unit\n" : "";
+    for (const SummaryItem &item : items) {
+        const std::string number = item.value ? Number(*item.value, precision) : "";
+        if (csv)
+            out += item.name + "," + number + "," + item.unit + "\n";
+        else if (!item.value)
+            out += "# " + item.name + ": none\n";
+        else
+            out += "# " + item.name + " " + number + (item.unit.empty() ? "" : " " + item.unit) + "\n";
+    }
+    return out;
+}
+
+PointSource NuclidesSource(const std::vector<std::string> &nuclides, std::optional<double> activity,
+                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said)
+{
+    std::vector<SpectrumLine> lines;
+    for (const std::string &given : nuclides) {
+        const std::size_t blank = given.find_first_of(" \t");
+        const Nuclide n = FindNuclide(given.substr(0, blank));
+        double a = activity.value_or(0);
+        if (blank != std::string::npos) {
+            const std::size_t start = given.find_first_not_of(" \t", blank);
+            a = ParseActivity(start == std::string::npos ? "" : given.substr(start));
+        } else if (!activity) {
+            throw Error("no activity of " + std::string(n.key()) + ": give it after the name (\"" +
+                        std::string(n.key()) + " 1GBq\") or as the activity of all");
+        }
+        const double now = a * n.Remaining(decay.value_or(0));
+        said->push_back({"activity_" + std::string(n.key()), now, "Bq"});
+        const std::vector<SpectrumLine> emitted = n.Emitted(a, decay.value_or(0), cutoff.value_or(0));
+        lines.insert(lines.end(), emitted.begin(), emitted.end());
+        if (n.below_data() > 0)
+            said->push_back({"photons_below_1keV_" + std::string(n.key()), n.below_data() * now, "1/s"});
+    }
+    if (decay)
+        said->push_back({"decay", *decay, "s"});
+    if (lines.empty())
+        throw Error("no photon line of the nuclides lies at or above the cutoff");
+    return PointSource(lines);
+}
+
+SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, std::vector<SummaryItem> said)
+{
+    SourceReport report;
+    report.unit = DoseRateUnit(q.options.dose);
+    report.name = q.options.dose == DoseQuantity::kAirKerma ? "air_kerma_rate"
+                                                            : std::string(DoseQuantityName(q.options.dose)) + "_rate";
+    const std::vector<Layer> &layers = q.layers;
+    report.open = !layers.empty() && !layers.back().thickness;
+    const std::string &name = report.name, &unit = report.unit;
+    std::vector<SummaryItem> found;
+    AirKermaRates &rates = report.rates;
+    if (report.open) {
+        // The thickness of the last layer: for the target, or halving and tenthing the rate.
+        std::vector<Layer> before = layers;
+        before.back().thickness = 0;
+        rates = source.Rates(q.distance, before, q.lookup, q.options);
+        const auto solve = [&](double rate, bool broad) {
+            return source.ThicknessFor(rate, q.distance, layers, q.lookup, q.options, broad);
+        };
+        for (const bool broad : {true, false}) {
+            const std::string beam = broad ? "broad" : "narrow";
+            if (q.target) {
+                const double t = solve(*q.target, broad);
+                std::vector<Layer> found_layers = layers;
+                found_layers.back().thickness = t;
+                const AirKermaRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
+                found.push_back({"thickness_" + beam, t, "cm"});
+                found.push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
+                (broad ? report.thickness_broad : report.thickness_narrow) = t;
+                if (broad)
+                    rates.warnings = at.warnings;
+            } else {
+                const double start = broad ? rates.broad : rates.narrow;
+                const double hvl = solve(start / 2, broad), tvl1 = solve(start / 10, broad),
+                             tvl2 = solve(start / 100, broad);
+                found.push_back({"hvl_" + beam, hvl, "cm"});
+                found.push_back({"tvl1_" + beam, tvl1, "cm"});
+                found.push_back({"tvle_" + beam, tvl2 - tvl1, "cm"});
+                if (broad)
+                    report.tenth_broad = tvl1;
+            }
+        }
+    } else {
+        rates = source.Rates(q.distance, layers, q.lookup, q.options);
+    }
+    report.warnings = rates.warnings;
+
+    std::vector<SummaryItem> &s = report.summary;
+    s = std::move(said);
+    if (q.cutoff)
+        s.push_back({"cutoff", EnergyFromKeV(*q.cutoff, q.unit), EnergyUnitName(q.unit)});
+    s.push_back({"distance", q.distance, "cm"});
+    if (q.options.air) {
+        double shield = 0;
+        for (const Layer &l : layers)
+            shield += l.thickness.value_or(0);
+        s.push_back({"air_path", q.distance - shield, "cm"});
+    }
+    if (rates.uncounted > 0)
+        s.push_back({"air_kerma_share_not_counted", rates.uncounted, ""});
+    s.push_back({name + "_unshielded", rates.unshielded, unit});
+    if (!report.open) {
+        s.push_back({name + "_narrow", rates.narrow, unit});
+        s.push_back({name + "_broad", rates.broad, unit});
+        if (rates.broad_other)
+            s.push_back({name + "_broad_" +
+                             LayerRuleName(rates.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder),
+                         rates.broad_other, unit});
+    } else if (layers.size() > 1) {
+        s.push_back({name + "_narrow_before_" + layers.back().material.name(), rates.narrow, unit});
+        s.push_back({name + "_broad_before_" + layers.back().material.name(), rates.broad, unit});
+    }
+    if (q.target)
+        s.push_back({"target", *q.target, unit});
+    s.insert(s.end(), found.begin(), found.end());
+    return report;
+}
+
+std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, EnergyUnit unit, int precision, bool csv)
+{
+    const std::string &u = report.unit;
+    std::vector<std::vector<std::string>> rows = {{std::string(csv ? "" : "# ") + "energy_" + EnergyUnitName(unit),
+                                                   "photons_per_s", "depth_mfp", "buildup", "unshielded_" + u,
+                                                   "narrow_" + u, "broad_" + u}};
+    for (const LineRate &line : report.rates.lines)
+        rows.push_back({Number(EnergyFromKeV(line.energy, unit), precision), Number(line.emitted, precision),
+                        Number(line.depth_mfp, precision), Number(line.buildup, precision),
+                        Number(line.unshielded, precision), Number(line.narrow, precision),
+                        Number(line.broad, precision)});
+    return rows;
+}
+
+RateCurve RatesAgainstThickness(const PointSource &source, const SourceQuestion &q, double most, int points)
+{
+    if (q.layers.empty() || q.layers.back().thickness)
+        throw Error("no last layer without its thickness to vary");
+    if (!(most > 0) || points < 2)
+        throw Error("a curve needs a positive thickness and two points or more");
+    double room = q.distance;
+    for (std::size_t i = 0; i + 1 < q.layers.size(); ++i)
+        room -= q.layers[i].thickness.value_or(0);
+    most = std::min(most, room);
+    RateCurve curve;
+    std::vector<Layer> layers = q.layers;
+    for (int i = 0; i < points; ++i) {
+        const double t = most * i / (points - 1);
+        layers.back().thickness = t;
+        const AirKermaRates r = source.Rates(q.distance, layers, q.lookup, q.options);
+        curve.thickness.push_back(t);
+        curve.narrow.push_back(r.narrow);
+        curve.broad.push_back(r.broad);
+    }
+    return curve;
+}
+
+}  // namespace att
