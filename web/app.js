@@ -19,10 +19,17 @@
 
   // ---- the form ----
 
+  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'layers', 'rule', 'dose', 'target'];
+
+  function task() { return document.querySelector('input[name="task"]:checked').value; }
   function mode() { return document.querySelector('input[name="mode"]:checked').value; }
   function energyMode() { return document.querySelector('input[name="energy-mode"]:checked').value; }
 
   function showModes() {
+    for (const f of document.querySelectorAll('.task-table')) f.hidden = task() !== 'table';
+    for (const f of document.querySelectorAll('.task-source')) f.hidden = task() !== 'source';
+    if (task() === 'table') $('source-result').hidden = true;
+    else $('result').hidden = true;
     document.querySelector('.mode-material').hidden = mode() !== 'material';
     document.querySelector('.mode-layers').hidden = mode() !== 'layers';
     document.querySelector('.energy-list').hidden = energyMode() !== 'list';
@@ -89,7 +96,7 @@
   }
 
   function clearErrors() {
-    for (const field of FIELDS) {
+    for (const field of FIELDS.concat(SOURCE_FIELDS.map((f) => 'src-' + f))) {
       const box = $(field + '-error');
       if (box) box.textContent = '';
     }
@@ -137,11 +144,18 @@
       const words = AttenuationRequest.splitCommand(p.get('command'));
       const opened = words ? AttenuationRequest.fromCommand(words[0] === 'attcalc' ? words.slice(1) : words)
                            : { reason: 'unbalanced quotes' };
+      if (opened.source) return { source: opened.source };
       if (!opened.request) {
         showError('material', 'this command cannot be opened here: ' + opened.reason);
         return null;
       }
       return opened.request;
+    }
+    if (p.get('task') === 'source') {
+      const source = Object.assign({}, AttenuationRequest.SOURCE_BLANK);
+      for (const k of Object.keys(source))
+        if (p.has(k)) source[k] = typeof source[k] === 'boolean' ? p.get(k) === '1' : p.get(k);
+      return { source };
     }
     const columns = p.get('columns') || '';
     return Object.assign({}, AttenuationRequest.BLANK, {
@@ -190,6 +204,11 @@
     clearErrors();
     const r = fragmentRequest(p);
     if (!r) return false;
+    if (r.source) {
+      fillSourceForm(r.source);
+      return Boolean(r.source.nuclides && r.source.distance);
+    }
+    document.querySelector('input[name="task"][value="table"]').checked = true;
     fillForm(r);
     describeMaterial();
     return Boolean((r.material || r.layers) && (r.energies || r.grid));
@@ -251,6 +270,158 @@
 
   function escapeHtml(text) {
     return text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+  }
+
+  // ---- a point source ----
+
+  function sourceRequest() {
+    return {
+      nuclides: $('src-nuclides').value, activity: $('src-activity').value, decay: $('src-decay').value,
+      cutoff: $('src-cutoff').value, distance: $('src-distance').value, layers: $('src-layers').value,
+      dose: $('src-dose').value, target: $('src-target').value, air: $('src-air').checked,
+      layersRule: $('src-rule').value, extrapolate: $('src-extrapolate').checked, unit: 'keV', precision: 6,
+    };
+  }
+
+  function fillSourceForm(r) {
+    document.querySelector('input[name="task"][value="source"]').checked = true;
+    for (const k of ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'layers', 'target'])
+      $('src-' + k).value = r[k];
+    for (const o of document.querySelectorAll('option[data-from-fragment]')) o.remove();
+    choose('src-dose', r.dose === 'air_kerma' ? '' : r.dose);
+    choose('src-rule', r.layersRule);
+    $('src-air').checked = r.air;
+    $('src-extrapolate').checked = r.extrapolate;
+    showModes();
+  }
+
+  function saveSourceFragment(r) {
+    const p = new URLSearchParams();
+    p.set('task', 'source');
+    const blank = AttenuationRequest.SOURCE_BLANK;
+    for (const k of Object.keys(blank))
+      if (r[k] !== blank[k] && k !== 'unit' && k !== 'precision') p.set(k, typeof r[k] === 'boolean' ? '1' : r[k]);
+    history.replaceState(null, '', '#' + p.toString());
+  }
+
+  // The field of the source form a failure is about.
+  function sourceField(field) {
+    const name = field === 'layers-rule' ? 'rule' : field === 'air' || field === 'unit' ? 'nuclides' : field;
+    return SOURCE_FIELDS.includes(name) ? 'src-' + name : 'src-nuclides';
+  }
+
+  function computeSource() {
+    clearErrors();
+    const r = sourceRequest();
+    const args = AttenuationRequest.sourceCommand(r, false);
+    const t0 = performance.now();
+    const result = JSON.parse(core.source(r));
+    const t1 = performance.now();
+    saveSourceFragment(r);
+    page.lastCommand = args;
+    page.lastResult = result;
+    if (!result.ok) {
+      showError(sourceField(result.field), result.message);
+      $('status').textContent = '';
+      $('source-result').hidden = true;
+      last = null;
+      return result;
+    }
+    last = { source: r, result };
+    $('source-warnings').textContent = result.warnings.join('\n');
+    $('source-command').textContent = args.map(shellQuote).join(' ');
+    $('source-summary').textContent = result.summary;
+    $('source-result').hidden = false;
+    const lines = result.text.split('\n').filter((l) => l.length);
+    const out = ['<thead><tr>'];
+    for (const h of lines[0].replace(/^# /, '').split('\t')) out.push('<th scope="col">', escapeHtml(h), '</th>');
+    out.push('</tr></thead><tbody>');
+    for (const line of lines.slice(1)) {
+      out.push('<tr>');
+      for (const cell of line.split('\t')) out.push('<td>', escapeHtml(cell), '</td>');
+      out.push('</tr>');
+    }
+    $('source-table').innerHTML = out.join('') + '</tbody>';
+    $('source-figure').hidden = !result.curve;
+    if (result.curve) drawSourcePlot(result);
+    page.timing.compute = t1 - t0;
+    $('status').textContent = `${result.lines.energy.length} ${result.lines.energy.length === 1 ? 'line' : 'lines'} in ` +
+                              `${Math.max(1, Math.round(performance.now() - t0))} ms`;
+    return result;
+  }
+
+  // The rate against the last layer's thickness: linear in thickness, logarithmic in rate.
+  function drawSourcePlot(result) {
+    const box = $('source-plot');
+    box.textContent = '';
+    const c = result.curve;
+    const svg = el('svg', { viewBox: `0 0 ${W} ${H}`, xmlns: SVG, role: 'img', 'font-family': 'DejaVu Sans, sans-serif',
+                            'font-size': '13' }, box);
+    svg.setAttribute('aria-label', `${result.quantity} against the thickness of ${c.material}`);
+    el('rect', { x: 0, y: 0, width: W, height: H, fill: '#ffffff' }, svg);
+    const values = c.narrow.concat(c.broad).filter((v) => v > 0);
+    if (result.target) values.push(result.target);
+    if (!values.length) {
+      text(svg, W / 2, H / 2, 'nothing to plot: no positive rates', { 'text-anchor': 'middle', fill: '#57606a' });
+      return;
+    }
+    const x1 = most(c.thickness) || 1;
+    let y0 = Math.floor(Math.log10(least(values))), y1 = Math.ceil(Math.log10(most(values)));
+    if (y1 - y0 < 1) y1 = y0 + 1;
+    const X = (t) => M.left + t / x1 * (W - M.left - M.right);
+    const Y = (v) => H - M.bottom - (Math.log10(v) - y0) / (y1 - y0) * (H - M.top - M.bottom);
+    const frame = el('g', { stroke: '#d0d7de', 'stroke-width': '1' }, svg);
+    const step = Math.pow(10, Math.floor(Math.log10(x1 / 4)));
+    const tick = [1, 2, 5, 10].map((m) => m * step).find((t) => x1 / t <= 10);
+    for (let t = 0; t <= x1 * (1 + 1e-9); t += tick) {
+      el('line', { x1: X(t), x2: X(t), y1: M.top, y2: H - M.bottom }, frame);
+      text(svg, X(t), H - M.bottom + 18, String(Number(t.toPrecision(6))), { 'text-anchor': 'middle', fill: '#1b1f24' });
+    }
+    for (let d = y0; d <= y1; ++d)
+      for (let m = 1; m < 10; ++m) {
+        const v = m * Math.pow(10, d);
+        if (Math.log10(v) > y1 + 1e-9) continue;
+        el('line', { x1: M.left, x2: W - M.right, y1: Y(v), y2: Y(v), 'stroke-opacity': m === 1 ? 1 : 0.35 }, frame);
+        if (m === 1) text(svg, M.left - 6, Y(v) + 4, tickLabel(d), { 'text-anchor': 'end', fill: '#1b1f24' });
+      }
+    el('rect', { x: M.left, y: M.top, width: W - M.left - M.right, height: H - M.top - M.bottom, fill: 'none',
+                 stroke: '#57606a' }, svg);
+    text(svg, (M.left + W - M.right) / 2, H - 12, `thickness of ${c.material} (cm)`,
+         { 'text-anchor': 'middle', fill: '#1b1f24' });
+    text(svg, 16, (M.top + H - M.bottom) / 2, `${result.quantity} (${result.unit})`,
+         { 'text-anchor': 'middle', fill: '#1b1f24', transform: `rotate(-90 16 ${(M.top + H - M.bottom) / 2})` });
+    const clip = el('clipPath', { id: 'source-area' }, el('defs', {}, svg));
+    el('rect', { x: M.left, y: M.top, width: W - M.left - M.right, height: H - M.top - M.bottom }, clip);
+    const area = el('g', { 'clip-path': 'url(#source-area)' }, svg);
+    const entries = [];
+    [['broad', c.broad, COLORS[0]], ['narrow', c.narrow, COLORS[1]]].forEach(([name, ys, color]) => {
+      let d = '', pen = false;
+      ys.forEach((v, i) => {
+        if (!(v > 0)) { pen = false; return; }
+        d += (pen ? 'L' : 'M') + X(c.thickness[i]).toFixed(2) + ',' + Y(v).toFixed(2);
+        pen = true;
+      });
+      el('path', { d, fill: 'none', stroke: color, 'stroke-width': '2', 'stroke-linejoin': 'round' }, area);
+      entries.push({ name: name + ' beam', color, dash: '' });
+    });
+    if (result.target) {
+      el('line', { x1: M.left, x2: W - M.right, y1: Y(result.target), y2: Y(result.target), stroke: COLORS[4],
+                   'stroke-width': '1.5', 'stroke-dasharray': '6 4' }, area);
+      entries.push({ name: `target ${result.target} ${result.unit}`, color: COLORS[4], dash: '6 4' });
+      for (const [t, color] of [[result.thickness_broad, COLORS[0]], [result.thickness_narrow, COLORS[1]]])
+        if (t > 0) el('line', { x1: X(t), x2: X(t), y1: Y(result.target), y2: H - M.bottom, stroke: color,
+                                'stroke-dasharray': '3 3' }, area);
+    }
+    const legend = el('g', {}, svg);
+    const lx = W - M.right - 230, ly = M.top + 22;
+    el('rect', { x: lx - 6, y: ly - 14, width: 230, height: 18 * entries.length + 8, fill: '#ffffff',
+                 'fill-opacity': '0.85', stroke: '#d0d7de' }, legend);
+    entries.forEach((e, j) => {
+      const y = ly + 18 * j;
+      el('line', { x1: lx, x2: lx + 22, y1: y - 4, y2: y - 4, stroke: e.color, 'stroke-width': '2',
+                   'stroke-dasharray': e.dash }, legend);
+      text(legend, lx + 30, y, e.name, { fill: '#1b1f24' });
+    });
   }
 
   // ---- the plot ----
@@ -546,10 +717,18 @@
     }
     $('columns').innerHTML = boxes.join('');
     $('columns').addEventListener('change', () => { unknownColumns = []; });
-    for (const r of document.querySelectorAll('input[name="mode"], input[name="energy-mode"]'))
+    for (const r of document.querySelectorAll('input[name="mode"], input[name="energy-mode"], input[name="task"]'))
       r.addEventListener('change', showModes);
     $('material').addEventListener('input', describeMaterial);
-    $('form').addEventListener('submit', (event) => { event.preventDefault(); compute(); });
+    $('form').addEventListener('submit', (event) => {
+      event.preventDefault();
+      if (task() === 'source') computeSource(); else compute();
+    });
+    $('source-download-csv').addEventListener('click', () => download('source.csv',
+      new Blob([last.result.csv], { type: 'text/csv' })));
+    $('source-download-svg').addEventListener('click', () => download('source.svg',
+      new Blob([new XMLSerializer().serializeToString($('source-plot').querySelector('svg'))],
+               { type: 'image/svg+xml' })));
     $('download-csv').addEventListener('click', () => download(baseName() + '.csv',
       new Blob([last.result.csv], { type: 'text/csv' })));
     $('download-svg').addEventListener('click', () => download(baseName() + '.svg',
@@ -562,16 +741,18 @@
         event.preventDefault();
       }
     });
-    window.addEventListener('hashchange', () => { if (loadFragment()) compute(); });
+    const run = () => (task() === 'source' ? computeSource() : compute());
+    window.addEventListener('hashchange', () => { if (loadFragment()) run(); });
     if (!loadFragment()) {
       $('material').value = 'water';
       $('energies').value = '10, 30, 100, 662, 1250';
       describeMaterial();
     } else {
-      compute();
+      run();
     }
     page.timing.ready = performance.now();
     page.compute = compute;
+    page.computeSource = computeSource;
     page.request = request;
     page.command = command;
     document.documentElement.dataset.ready = 'yes';

@@ -22,6 +22,10 @@
 #include <att/number.h>
 #include <att/quantity.h>
 #include <att/request.h>
+#include <att/dose.h>
+#include <att/nuclide.h>
+#include <att/source.h>
+#include <att/source_report.h>
 #include <att/table.h>
 #include <att/units.h>
 
@@ -43,6 +47,23 @@ struct Request {
     std::string layersRule;    // broder (or empty) or last
     std::string transmission;  // T of the column thickness
     std::string unit;          // of energies without one, and of the energy column
+    int precision = 6;
+};
+
+// What the page asks of a point source: each field as typed, empty when not given.
+struct SourceRequest {
+    std::string nuclides;    // one a line: "Co-60 1GBq", or a name with the activity of all
+    std::string activity;    // of the nuclides without their own
+    std::string decay;       // the time since the activities held
+    std::string cutoff;      // lines below it left out
+    std::string distance;
+    std::string layers;      // one a line, in beam order; the last may lack its thickness
+    std::string dose;        // air_kerma (or empty), hstar10, effective-AP, ..., exposure
+    std::string target;      // a rate: the thickness of the last layer that meets it
+    bool air = false;        // count the air between the source and the point
+    std::string layersRule;  // broder (or empty) or last
+    bool extrapolate = false;
+    std::string unit;        // of the energies
     int precision = 6;
 };
 
@@ -137,6 +158,21 @@ std::vector<std::string> Words(std::string_view text)
     return words;
 }
 
+// The lines of a text, each trimmed, blank ones left out.
+std::vector<std::string> Lines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = Trimmed(text.substr(start, end - start));
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 // Runs a step of the request; a failure of the core becomes the field's.
 template <typename Step>
 auto In(const char *field, Step step) -> decltype(step())
@@ -156,6 +192,8 @@ const char *FieldOf(const std::string &option)
         {"-x", "thickness"}, {"-d", "density"},       {"-o", "columns"},       {"-t", "transmission"},
         {"-b", "buildup"},  {"-g", "grid"},           {"-e", "grid"},          {"ENERGY", "energies"},
         {"-p", "precision"}, {"-u", "unit"},          {"-i", "interp"},        {"--layers-rule", "layers-rule"},
+        {"--nuclide", "nuclides"}, {"--activity", "activity"}, {"--distance", "distance"}, {"--decay", "decay"},
+        {"--cutoff", "cutoff"}, {"--dose", "dose"},        {"--target", "target"},  {"--air", "air"},
     };
     for (const auto &[o, field] : kFields)
         if (option == o)
@@ -197,14 +235,7 @@ std::string Compute(const Request &r)
 
         // The material, or the layers.
         att::Resolution resolution;
-        std::size_t start = 0;
-        while (start <= r.layers.size()) {
-            const std::size_t end = std::min(r.layers.find('\n', start), r.layers.size());
-            const std::string line = Trimmed(std::string_view(r.layers).substr(start, end - start));
-            if (!line.empty())
-                request.layers.push_back(line);
-            start = end + 1;
-        }
+        request.layers = Lines(r.layers);
         std::vector<att::Layer> layers = Planned([&] { return att::PlanLayers(request); });
         std::optional<double> density;
         if (!Trimmed(r.density).empty()) {
@@ -323,6 +354,141 @@ std::string Compute(const Request &r)
     }
 }
 
+std::string JsonNumbers(const std::vector<double> &values)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out += (i ? "," : "") + JsonNumber(values[i]);
+    return out + "]";
+}
+
+// The points of the plot of the rate against the last layer's thickness.
+constexpr int kCurvePoints = 121;
+
+// A point source: its rates at the distance, bare and behind the layers, line by line and in sum,
+// with the summary and table as attcalc prints them; with a last layer without thickness, the
+// thickness of it that meets the target (or its half- and tenth-value layers) and the rates
+// against its thickness for the plot.
+std::string Source(const SourceRequest &r)
+{
+    try {
+        att::Request request;
+        request.nuclides = true;
+        const std::vector<std::string> nuclides = Lines(r.nuclides);
+        if (nuclides.empty())
+            throw Failure{"nuclides", "no nuclide given: type one a line, such as Co-60 1GBq"};
+        const std::string activity = Trimmed(r.activity), decay = Trimmed(r.decay), cutoff = Trimmed(r.cutoff),
+                          distance = Trimmed(r.distance), dose = Trimmed(r.dose), target = Trimmed(r.target);
+        std::optional<double> activity_bq, decay_s, cutoff_kev;
+        std::optional<att::DoseQuantity> quantity;
+        if (!activity.empty())
+            activity_bq = In("activity", [&] { return att::ParseActivity(activity); });
+        if (!decay.empty())
+            decay_s = In("decay", [&] { return att::ParseDuration(decay); });
+        if (!cutoff.empty())
+            cutoff_kev = In("cutoff", [&] { return att::ParseEnergy(cutoff, att::EnergyUnit::kKeV); });
+        if (!dose.empty())
+            quantity = In("dose", [&] { return att::ParseDoseQuantity(dose); });
+        att::SourceQuestion q;
+        q.unit = In("unit", [&] { return att::ParseEnergyUnit(r.unit.empty() ? "keV" : r.unit); });
+        if (!distance.empty())
+            q.distance = Planned([&] { return att::ParseDistance(distance); });
+        if (!r.layersRule.empty())
+            q.options.rule = In("layers-rule", [&] { return att::ParseLayerRule(r.layersRule); });
+        q.lookup.extrapolate = r.extrapolate;
+        q.options.air = r.air;
+        q.cutoff = cutoff_kev;
+        request.conditions.lookup = q.lookup;
+        request.conditions.layer_rule = q.options.rule;
+        request.layers = Lines(r.layers);
+        request.distance = !distance.empty();
+        request.activity = bool(activity_bq);
+        for (const std::string &n : nuclides)
+            request.nuclide_without_activity =
+                request.nuclide_without_activity || (!activity_bq && n.find_first_of(" \t") == std::string::npos);
+        request.cutoff = bool(cutoff_kev);
+        request.air = r.air;
+        request.decay = bool(decay_s);
+        request.dose = bool(quantity);
+        request.target = !target.empty();
+        Planned([&] { att::CheckOptions(request); return 0; });
+        q.layers = Planned([&] { return att::PlanSourceLayers(request, att::PlanLayers(request)); });
+        q.options.dose = quantity.value_or(att::DoseQuantity::kAirKerma);
+        if (!target.empty()) {
+            const auto [of, rate] = In("target", [&] { return att::ParseDoseRate(target, quantity); });
+            q.options.dose = of;
+            q.target = rate;
+        }
+        std::vector<att::SummaryItem> said;
+        const att::PointSource source =
+            In("nuclides", [&] { return att::NuclidesSource(nuclides, activity_bq, decay_s, cutoff_kev, &said); });
+        const att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
+
+        std::string text, csv;
+        for (bool comma : {false, true}) {
+            std::string &out = comma ? csv : text;
+            for (const std::vector<std::string> &row : att::SourceTable(report, q.unit, r.precision, comma)) {
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    out += (i ? (comma ? "," : "\t") : "") + row[i];
+                out += '\n';
+            }
+        }
+        const std::string summary = att::SummaryText(report.summary, r.precision, false);
+        csv += att::SummaryText(report.summary, r.precision, true);
+        std::string curve = "null";
+        if (report.open) {
+            double most = 0;
+            if (report.thickness_broad)
+                most = 1.25 * std::max(*report.thickness_broad, report.thickness_narrow.value_or(0));
+            if (!(most > 0)) {
+                const double start = std::max(report.rates.broad, report.rates.narrow);
+                most = In("layers", [&] {
+                    return 1.25 * source.ThicknessFor(start / 1000, q.distance, q.layers, q.lookup, q.options);
+                });
+            }
+            const att::RateCurve c =
+                In("layers", [&] { return att::RatesAgainstThickness(source, q, most, kCurvePoints); });
+            curve = "{\"thickness\":" + JsonNumbers(c.thickness) + ",\"narrow\":" + JsonNumbers(c.narrow) +
+                    ",\"broad\":" + JsonNumbers(c.broad) + ",\"material\":" + Json(q.layers.back().material.name()) +
+                    "}";
+        }
+        std::vector<double> energies, narrow, broad;
+        for (const att::LineRate &line : report.rates.lines) {
+            energies.push_back(line.energy);
+            narrow.push_back(line.narrow);
+            broad.push_back(line.broad);
+        }
+        return "{\"ok\":true,\"text\":" + Json(text) + ",\"summary\":" + Json(summary) + ",\"csv\":" + Json(csv) +
+               ",\"unit\":" + Json(report.unit) + ",\"quantity\":" + Json(report.name) +
+               ",\"target\":" + (q.target ? JsonNumber(*q.target) : std::string("null")) +
+               ",\"thickness_broad\":" + (report.thickness_broad ? JsonNumber(*report.thickness_broad) : "null") +
+               ",\"thickness_narrow\":" + (report.thickness_narrow ? JsonNumber(*report.thickness_narrow) : "null") +
+               ",\"unshielded\":" + JsonNumber(report.rates.unshielded) + ",\"narrow\":" +
+               JsonNumber(report.rates.narrow) + ",\"broad\":" + JsonNumber(report.rates.broad) +
+               ",\"lines\":{\"energy\":" + JsonNumbers(energies) + ",\"narrow\":" + JsonNumbers(narrow) +
+               ",\"broad\":" + JsonNumbers(broad) + "},\"curve\":" + curve +
+               ",\"warnings\":" + JsonList(report.warnings) + "}";
+    } catch (const Failure &failure) {
+        return "{\"ok\":false,\"field\":" + Json(failure.field) + ",\"message\":" + Json(failure.message) + "}";
+    } catch (const std::bad_alloc &) {
+        return "{\"ok\":false,\"field\":\"nuclides\",\"message\":\"out of memory: the request is too large for "
+               "the page; attcalc takes more\"}";
+    } catch (const std::exception &error) {
+        return "{\"ok\":false,\"field\":\"nuclides\",\"message\":" +
+               Json(std::string("internal error: ") + error.what()) + "}";
+    }
+}
+
+// The nuclides, for the search list: key, half-life as evaluated, element.
+std::string Nuclides()
+{
+    std::string out = "[";
+    for (const att::Nuclide &n : att::SearchNuclides(""))
+        out += std::string(out.size() > 1 ? "," : "") + "{\"key\":" + Json(n.key()) + ",\"element\":" +
+               Json(n.element()) + ",\"half_life\":" + Json(n.half_life_text()) + "}";
+    return out + "]";
+}
+
 // A material as the page shows it when typed: its name, density and how it was read.
 std::string Describe(const std::string &text)
 {
@@ -390,7 +556,23 @@ EMSCRIPTEN_BINDINGS(attenuation)
         .field("transmission", &Request::transmission)
         .field("unit", &Request::unit)
         .field("precision", &Request::precision);
+    emscripten::value_object<SourceRequest>("SourceRequest")
+        .field("nuclides", &SourceRequest::nuclides)
+        .field("activity", &SourceRequest::activity)
+        .field("decay", &SourceRequest::decay)
+        .field("cutoff", &SourceRequest::cutoff)
+        .field("distance", &SourceRequest::distance)
+        .field("layers", &SourceRequest::layers)
+        .field("dose", &SourceRequest::dose)
+        .field("target", &SourceRequest::target)
+        .field("air", &SourceRequest::air)
+        .field("layersRule", &SourceRequest::layersRule)
+        .field("extrapolate", &SourceRequest::extrapolate)
+        .field("unit", &SourceRequest::unit)
+        .field("precision", &SourceRequest::precision);
     emscripten::function("compute", &Compute);
+    emscripten::function("source", &Source);
+    emscripten::function("nuclides", &Nuclides);
     emscripten::function("describe", &Describe);
     emscripten::function("materials", &Materials);
     emscripten::function("quantities", &Quantities);

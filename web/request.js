@@ -12,6 +12,34 @@
     precision: 6,
   };
 
+  // A point source's request with every field at its default: nuclides one a line ("Co-60 1GBq"),
+  // layers one a line, the last of them without thickness for a target.
+  const SOURCE_BLANK = {
+    nuclides: '', activity: '', decay: '', cutoff: '', distance: '', layers: '', dose: '', target: '', air: false,
+    layersRule: 'broder', extrapolate: false, unit: 'keV', precision: 6,
+  };
+
+  const lines = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean);
+
+  // The same point source as attcalc's arguments.
+  function sourceCommand(r, csv) {
+    const args = ['attcalc'];
+    if (csv) args.push('--csv');
+    if (r.precision !== 6) args.push('-p', String(r.precision));
+    if (r.extrapolate) args.push('--extrapolate');
+    if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
+    if (r.unit !== 'keV') args.push('-u', r.unit);
+    for (const n of lines(r.nuclides)) args.push('--nuclide', n);
+    for (const [option, field] of [['--activity', 'activity'], ['--decay', 'decay'], ['--cutoff', 'cutoff']])
+      if (r[field].trim()) args.push(option, r[field].trim());
+    if (r.air) args.push('--air');
+    if (r.dose && r.dose !== 'air_kerma') args.push('--dose', r.dose);
+    args.push('--distance', r.distance.trim());
+    for (const l of lines(r.layers)) args.push('-L', l);
+    if (r.target.trim()) args.push('--target', r.target.trim());
+    return args;
+  }
+
   // The same request as attcalc's arguments (with --csv, the page's CSV, when csv is true).
   function command(r, csv) {
     const args = ['attcalc'];
@@ -46,20 +74,26 @@
     '-b': 'buildup', '--buildup': 'buildup', '--layers-rule': 'layersRule', '-u': 'unit', '--unit': 'unit',
     '-g': 'grid', '--grid': 'grid', '-o': 'columns', '--columns': 'columns', '-i': 'interp',
     '--interp': 'interp', '-p': 'precision', '--precision': 'precision',
+    '--nuclide': 'nuclides', '--activity': 'activity', '--decay': 'decay', '--cutoff': 'cutoff',
+    '--distance': 'distance', '--dose': 'dose', '--target': 'target',
   };
   const FLAGS = {
     '-e': 'edges', '--edges': 'edges', '--extrapolate': 'extrapolate', '--csv': 'csv', '--no-header': 'noHeader',
+    '--air': 'air',
   };
+  // The fields of each kind of request (both: layers, the rule, extrapolation, unit, precision).
+  const SOURCE_ONLY = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'dose', 'target', 'air'];
+  const TABLE_ONLY = ['density', 'thickness', 'transmission', 'buildup', 'grid', 'columns', 'interp', 'edges'];
 
   // The request of attcalc's arguments (without the program's name), with how its output is
-  // written ({ request, csv, header }), or { reason } where the page cannot ask it: an option it
-  // does not have (a file, standard input, a source, a spectrum, a listing), an option given twice,
-  // an energy the page would read otherwise.
+  // written ({ request, csv, header }, or { source, csv, header } for --nuclide), or { reason }
+  // where the page cannot ask it: an option it does not have (a file, standard input, a source
+  // file, a spectrum, a listing), an option given twice, an energy the page would read otherwise.
   function fromCommand(args) {
-    const r = Object.assign({}, BLANK);
+    const r = Object.assign({}, BLANK, SOURCE_BLANK);
     const given = new Set();
     let csv = false, header = true;
-    const layers = [], operands = [];
+    const layers = [], operands = [], nuclides = [];
     for (let i = 0; i < args.length; ++i) {
       const a = args[i];
       if (a === '--') { operands.push(...args.slice(i + 1)); break; }
@@ -75,7 +109,7 @@
       }
       const field = VALUES[name] || FLAGS[name];
       if (!field) return { reason: `the page has no ${name}` };
-      if (given.has(field) && field !== 'layers') return { reason: `${name} given twice` };
+      if (given.has(field) && field !== 'layers' && field !== 'nuclides') return { reason: `${name} given twice` };
       given.add(field);
       if (FLAGS[name]) {
         if (value !== null) return { reason: `${name} takes no value` };
@@ -89,15 +123,27 @@
         value = args[++i];
       }
       if (field === 'layers') layers.push(value);
+      else if (field === 'nuclides') nuclides.push(value);
       else if (field === 'precision') {
         if (!/^[0-9]+$/.test(value)) return { reason: 'a precision that is no whole number' };
         r.precision = Number(value);
       } else r[field] = value;
     }
-    if (layers.length) {
-      if (layers.some((l) => l.includes('\n') || !l.trim())) return { reason: 'a layer the page would read otherwise' };
-      r.layers = layers.join('\n');
-    } else {
+    if (layers.some((l) => l.includes('\n') || !l.trim())) return { reason: 'a layer the page would read otherwise' };
+    r.layers = layers.join('\n');
+    const only = (kind) => kind.find((f) => given.has(f));
+    if (given.has('nuclides')) {
+      if (only(TABLE_ONLY) || operands.length) return { reason: 'a point source with options of a table' };
+      if (nuclides.some((n) => n.includes('\n') || !n.trim())) return { reason: 'a nuclide the page would read otherwise' };
+      if (!given.has('distance')) return { reason: 'a point source without its distance' };
+      const source = {};
+      for (const k of Object.keys(SOURCE_BLANK)) source[k] = r[k];
+      source.nuclides = nuclides.join('\n');
+      return { source, csv, header };
+    }
+    if (only(SOURCE_ONLY)) return { reason: `the page has no ${only(SOURCE_ONLY)} without --nuclide` };
+    for (const k of SOURCE_ONLY) delete r[k];
+    if (!layers.length) {
       if (!operands.length) return { reason: 'no material: attcalc would read standard input' };
       r.material = operands.shift();
     }
@@ -136,7 +182,7 @@
     return words;
   }
 
-  const api = { BLANK, command, fromCommand, splitCommand };
+  const api = { BLANK, SOURCE_BLANK, command, sourceCommand, fromCommand, splitCommand };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   else root.AttenuationRequest = api;
 })(this);

@@ -19,7 +19,7 @@ function toArgs(r) {
 
 // The core's own words in a message: without the program's name, its hints and the option named.
 function corePart(message) {
-  return message.replace(/^attcalc: /, '').replace(/^(-L|ENERGY|MATERIAL): /, '').replace(/^-L: /, '').replace(/\n$/, '')
+  return message.replace(/^attcalc: /, '').replace(/^(-L|ENERGY|MATERIAL|--nuclide): /, '').replace(/^-L: /, '').replace(/\n$/, '')
     .replace(/ \(see attcalc --help\)$/, '').replace(/ \(option [^)]*\)$/, '')
     .replace(/; (--extrapolate goes beyond|give it with -d RHO|give it with -x T)$/, '')
     .replace(/; (Extrapolate goes beyond|give it as the density|give it as the thickness)$/, '');
@@ -139,6 +139,32 @@ for (const c of cases) {
   }
 }
 
+// Point sources, as the page asks them and as the command it shows.
+const SOURCES = [
+  { nuclides: 'Co-60 1GBq', distance: '1m', layers: 'Pb', target: '2.5uSv/h' },
+  { nuclides: 'Co-60 1GBq\nCs-137 2GBq', distance: '2m', layers: '20cm concrete\nPb', target: '10uGy/h' },
+  { nuclides: 'Cs-137', activity: '1Ci', distance: '3ft', layers: '2in concrete', dose: 'effective-AP', air: true },
+  { nuclides: 'Ir-192 100GBq', decay: '30d', cutoff: '20keV', distance: '1m', layers: '1cm Fe\nPb', unit: 'MeV' },
+  { nuclides: 'Am-241 1GBq', distance: '50cm', layers: 'Pb', dose: 'hstar10', layersRule: 'last' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', layers: 'Pb', target: '1mR/h', extrapolate: true },
+  { nuclides: 'Co-60', distance: '1m' }, { nuclides: 'Co-60 1GBq', distance: '-1m' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', layers: '5cm Pb', target: '1uSv/h' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', target: '1uSv/h', layers: 'Pb', dose: 'bogus' },
+];
+for (const given of SOURCES) {
+  const r = Object.assign({}, R.SOURCE_BLANK, { precision: 17 }, given);
+  const args = R.sourceCommand(r, true).slice(1);
+  const native = spawnSync(attcalc, args, { encoding: 'utf8' });
+  const web = JSON.parse(core.source(r));
+  const label = 'attcalc ' + args.map((a) => JSON.stringify(a)).join(' ');
+  ++compared;
+  if (native.status === 0 ? !web.ok || web.csv !== native.stdout
+                          : web.ok || corePart(web.message) !== corePart(native.stderr.trim().split('\n').pop())) {
+    console.log(`FAIL ${label}:\n${native.stdout}${native.stderr}---\n${web.ok ? web.csv : web.message}`);
+    ++failures;
+  }
+}
+
 // The case file: blocks of "KEY VALUE" lines, values C-style strings joined with the indented
 // lines after them (as tests/cases.cpp reads it).
 function readCases(path) {
@@ -173,13 +199,20 @@ function readCases(path) {
   });
 }
 
+// A point source asked of the page, its table and summary as one text as attcalc prints them.
+function sourceResult(source) {
+  const web = JSON.parse(core.source(source));
+  if (web.ok) web.text += web.summary;
+  return web;
+}
+
 let asked = 0, skipped = 0;
 for (const c of readCases(casesPath)) {
   if (c.in || c.in_path || c.file) { ++skipped; continue; }
   const opened = R.fromCommand(c.args);
-  if (!opened.request) { ++skipped; continue; }
+  if (!opened.request && !opened.source) { ++skipped; continue; }
   ++asked;
-  const web = JSON.parse(core.compute(opened.request));
+  const web = opened.source ? sourceResult(opened.source) : JSON.parse(core.compute(opened.request));
   const label = 'case attcalc ' + c.args.map((a) => JSON.stringify(a)).join(' ');
   if (c.status === 0) {
     let printed = web.ok ? (opened.csv ? web.csv : web.text) : '';
@@ -201,7 +234,7 @@ for (const c of readCases(casesPath)) {
   }
 }
 console.log(`the case file: ${asked} cases asked of the page, ${skipped} it cannot ask (standard input, files, ` +
-            `sources, spectra, listings)`);
+            `source files, spectra, listings)`);
 console.log(`${compared} cases, ${numbers} numbers; largest relative difference ${worst.toExponential(2)}; ` +
             `${failures} failures`);
 process.exit(failures ? 1 : 0);
