@@ -80,6 +80,33 @@ TEST(Nuclide, AirKermaRateConstants)
     EXPECT_DOUBLE_EQ(source.Rates(100, {}).unshielded, co.AirKermaRateConstant());
 }
 
+// Against the exposure-rate constants of the health-physics handbooks (R cm2/(mCi h), lines above
+// about 20 keV; 1 R = 8.764 mGy of air kerma): Co-60 13.2, Cs-137 3.3, I-131 2.2, F-18 5.7 (Radiological
+// Health Handbook), Ir-192 4.69 (Goetsch et al. 1991, the brachytherapy value), Ra-226 with its
+// daughters 8.25 behind 0.5 mm of platinum (the historical radium standard, scatter in the
+// filter included: our broad beam); Tc-99m 0.033 mSv/h at 1 m from 1 GBq, all lines (Danish
+// Health Authority's nuclide sheet, 2016). Each within 3%.
+TEST(Nuclide, AirKermaRateConstantsAgainstHandbooks)
+{
+    constexpr double kPerRoentgenConstant = 1e-4 * 8.764e-3 * 1e6 / 37;  // to uGy m2/(h MBq)
+    const struct {
+        const char *nuclide;
+        double cutoff;
+        double published;
+    } cases[] = {
+        {"Co-60", 20, 13.2 * kPerRoentgenConstant}, {"Cs-137", 20, 3.3 * kPerRoentgenConstant},
+        {"I-131", 20, 2.2 * kPerRoentgenConstant},
+        {"F-18", 20, 5.7 * kPerRoentgenConstant},   {"Ir-192", 20, 4.69 * kPerRoentgenConstant},
+        {"Tc-99m", 0, 0.033},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(att::FindNuclide(c.nuclide).AirKermaRateConstant(c.cutoff) / c.published, 1, 0.03) << c.nuclide;
+    const att::Nuclide ra = att::FindNuclide("Ra-226D");
+    const att::PointSource radium = att::PointSource::FromYields(ra.Yields(), 1e6);
+    const att::Layer platinum{att::Resolve("Pt"), 0.05};
+    EXPECT_NEAR(radium.Rates(100, {platinum}).broad / (8.25 * kPerRoentgenConstant), 1, 0.03);
+}
+
 // H*(10) per air kerma (ICRP 74): about 1.20 Sv/Gy at 662 keV and 1.16 at 1.25 MeV; exposure per
 // air kerma 1/(33.97 J/C) in roentgens.
 TEST(Dose, PerAirKerma)
