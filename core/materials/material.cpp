@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "atomic_table.h"
+#include "compiled.h"
 #include "coefficients_internal.h"
 #include "element_token.h"
 #include <att/error.h>
@@ -287,7 +288,8 @@ Material ResolveMixture(std::string_view text, std::string_view name, Resolution
 
 Material::Material(std::string name, std::string description, std::vector<Constituent> constituents,
                    std::optional<double> density)
-    : name_(std::move(name)), description_(std::move(description)), total_(0)
+    : name_(std::move(name)), description_(std::move(description)), total_(0),
+      compiled_(std::make_shared<CompiledCurves>())
 {
     for (const Constituent &c : constituents) {
         if (c.z < 1 || c.z > kElements)

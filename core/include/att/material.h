@@ -4,6 +4,7 @@
 #ifndef ATT_MATERIAL_H
 #define ATT_MATERIAL_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace att {
 
 // An element of a material and its mass, in a unit common to the material's constituents (g per
 // formula unit, or a weight fraction).
+class CompiledCurves;
+
 struct Constituent {
     int z;
     double mass;
@@ -65,6 +68,10 @@ public:
     // The absorption edges of its elements within the tables, by increasing energy.
     std::vector<Edge> Edges() const;
 
+    // Its coefficients compiled into curves, built on use and shared by its copies (internal to
+    // the core: quantity.h's Evaluator takes its values from them).
+    CompiledCurves &compiled() const { return *compiled_; }
+
 private:
     std::string name_;
     std::string description_;
@@ -72,6 +79,7 @@ private:
     double total_;                   // the sum of the masses
     std::vector<double> fractions_;  // each constituent's mass / total_, in the same order
     std::optional<double> density_;
+    std::shared_ptr<CompiledCurves> compiled_;
 };
 
 // An element as a material, with the density of the elemental medium.
