@@ -130,6 +130,29 @@ inline Numbers ToNumbers(const py::object &x, const char *what, const char *what
     return n;
 }
 
+// Whether a Python text is the ASCII word.
+inline bool IsText(const py::str &text, const char *word)
+{
+    return PyUnicode_CompareWithASCIIString(text.ptr(), word) == 0;
+}
+
+// A Python float, or an int that a double holds, as a double; false for anything else.
+inline bool PlainNumber(const py::object &x, double *value)
+{
+    if (PyFloat_CheckExact(x.ptr())) {
+        *value = PyFloat_AS_DOUBLE(x.ptr());
+        return true;
+    }
+    if (!PyLong_CheckExact(x.ptr()))
+        return false;
+    *value = PyLong_AsDouble(x.ptr());
+    if (*value == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+    }
+    return true;
+}
+
 // Lookup conditions from the keyword arguments.
 inline att::Conditions MakeConditions(const std::string &interp, bool extrapolate, const std::string &response = "exposure",
                                bool broad = false, const std::string &rule = "broder")
@@ -208,10 +231,16 @@ inline py::object Compute(Make make, att::Conditions conditions, const py::objec
     std::optional<att::Error> failure;
     {
         py::gil_scoped_release unlocked;
-        for (py::ssize_t i = 0; i < n; ++i) {
+        if (by == nullptr) {
             try {
-                if (by != nullptr)
-                    set(by[i]);
+                evaluator.Values(in, static_cast<std::size_t>(n), edge_side, out);
+            } catch (const att::Error &error) {
+                failure = error;
+            }
+        }
+        for (py::ssize_t i = 0; by != nullptr && i < n; ++i) {
+            try {
+                set(by[i]);
                 out[i] = evaluator.Value(in[i], edge_side);
             } catch (const att::Error &error) {
                 failure = error;

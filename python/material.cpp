@@ -57,8 +57,13 @@ void DefineMaterial(py::module_ &module)
         if (!q.needs_thickness) {
             cls.def(
                 q.name,
-                [quantity](const att::Material &m, const py::object &energy, const std::string &interp,
-                           bool extrapolate, const std::string &side) {
+                [quantity](const att::Material &m, const py::object &energy, const py::str &interp, bool extrapolate,
+                           const py::str &side) -> py::object {
+                    // A number with the default model: straight from the material's curve.
+                    double e = 0;
+                    if (!extrapolate && PlainNumber(energy, &e) && IsText(side, "above") && IsText(interp, "partials"))
+                        if (const std::optional<double> v = att::CurveValue(m, quantity, att::Interpolation::kPartials, e))
+                            return py::float_(*v);
                     return Compute(OfMaterial(m, quantity), MakeConditions(interp, extrapolate), energy, side);
                 },
                 py::arg("energy"), py::kw_only(), py::arg("interp") = "partials", py::arg("extrapolate") = false,

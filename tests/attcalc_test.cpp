@@ -120,7 +120,7 @@ TEST(Attcalc, WideRowsAreWrittenWhole)
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
-    for (const char *value : {"0.0857492684195926", "4076.7598251211675"}) {
+    for (const char *value : {"0.085749268419619384", "4076.7598251211675"}) {
         ASSERT_TRUE(std::getline(lines, line));
         std::istringstream fields(line);
         std::string field;

@@ -59,12 +59,15 @@ void CompiledCurve::Fit(double a, double b, EdgeSide side_a, EdgeSide side_b, bo
     p.mid = 0.5 * (a + b);
     const double half = 0.5 * (b - a);
     p.inv_half = 1 / half;
+    p.hi = b;
     // The values at the Chebyshev points x_j = cos(pi j / D), b first and a last.
     double f[D + 1];
     for (int j = 0; j <= D; ++j) {
         const double x = std::cos(M_PI * j / D);
         f[j] = j == 0 ? exact(b, side_b) : j == D ? exact(a, side_a) : exact(p.mid + half * x, EdgeSide::kAbove);
     }
+    p.at_hi = f[0];
+    p.at_lo = f[D];
     // The Chebyshev coefficients of the interpolating polynomial, then its coefficients in t.
     double cheb[D + 1];
     for (int k = 0; k <= D; ++k) {

@@ -32,7 +32,8 @@ public:
 
     bool Covers(double energy) const { return energy >= first_ && energy <= last_; }
 
-    // The value at an energy it covers; at an edge energy, side says which piece.
+    // The value at an energy it covers; at an edge energy, side says which piece. At the ends of a
+    // piece, the exact value.
     double operator()(double energy, EdgeSide side) const
     {
         std::uint64_t bits;
@@ -44,6 +45,11 @@ public:
         if (side == EdgeSide::kBelow && k > 0 && energy == lo_[k] && edge_[k])
             --k;
         const Piece &p = pieces_[k];
+        // At a knot, the exact value (a table's own number at its energies).
+        if (energy == lo_[k])
+            return p.at_lo;
+        if (energy == p.hi)
+            return p.at_hi;
         const double t = (energy - p.mid) * p.inv_half;
         double y = p.c[kDegree];
         for (int i = kDegree - 1; i >= 0; --i)
@@ -61,6 +67,8 @@ private:
     static constexpr int kShift = 46;
     struct Piece {
         double mid, inv_half;     // t = (energy - mid) / half-width, -1 to 1
+        double hi;                // the highest energy
+        double at_lo, at_hi;      // the exact values at the ends
         double c[kDegree + 1];    // the polynomial in t
     };
     void Fit(double a, double b, EdgeSide side_a, EdgeSide side_b, bool edge, const Exact &exact, double tolerance,
@@ -101,9 +109,9 @@ public:
     const CompiledCurve &Build(const Material &material, CurveKind kind);
     std::size_t Bytes() const;
 
-    // Evaluations after which a curve is built: its build costs about as many exact evaluations
-    // as the pieces' points.
-    static constexpr int kUsesToBuild = 64;
+    // Evaluations after which a curve is built. One: a value must not depend on how many were
+    // asked before it, and a curve costs under a millisecond an element to build.
+    static constexpr int kUsesToBuild = 1;
 
 private:
     std::atomic<const CompiledCurve *> ready_[kCurveKinds] = {};

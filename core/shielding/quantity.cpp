@@ -6,6 +6,7 @@
 #include <att/error.h>
 #include <att/number.h>
 
+#include "compiled.h"
 #include "roots.h"
 #include "text.h"
 
@@ -94,8 +95,9 @@ bool UsesMuEn(Quantity q)
 
 // What one layer gives at an energy.
 struct LayerValues {
-    Interactions interactions;
+    Interactions interactions;       // when a column asks for them
     double mu_rho = 0;
+    double mu_rho_no_coherent = 0;
     double mu = 0;                   // 1/cm
     std::optional<double> muen_rho;  // none above the table
     double mu_x = 0;                 // mu times the thickness (0 for a layer without one)
@@ -222,6 +224,21 @@ void Evaluator::Check()
         needs_mu_ = needs_mu_ || (column.quantity != Quantity::kMuEnRho &&
                                   column.quantity != Quantity::kKermaPerFluence && column.quantity != Quantity::kMuEn);
         needs_muen_ = needs_muen_ || UsesMuEn(column.quantity);
+        switch (column.quantity) {
+        case Quantity::kCoherent:
+        case Quantity::kIncoherent:
+        case Quantity::kPhotoelectric:
+        case Quantity::kPairNuclear:
+        case Quantity::kPairElectron: needs_parts_ = true; break;
+        case Quantity::kMuRhoNoCoherent:
+        case Quantity::kDepthMfp:
+        case Quantity::kBuildup:
+        case Quantity::kTransmissionBroad:
+        case Quantity::kHvlBroad:
+        case Quantity::kTvlBroad: needs_no_coherent_ = true; break;
+        case Quantity::kThickness: needs_no_coherent_ = needs_no_coherent_ || conditions_.broad; break;
+        default: break;
+        }
     }
     for (const Layer &layer : layers_)
         if (layer.thickness && (!(*layer.thickness >= 0) || !std::isfinite(*layer.thickness)))
@@ -262,20 +279,36 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         const double density = material.density().value_or(0);
         if (needs_mu_) {
             if (lookup.interpolation == Interpolation::kPartials) {
-                lv[i].interactions = material.InteractionsAt(energy, lookup);
-                lv[i].mu_rho = lv[i].interactions.Total();
+                // The material's compiled curves where they serve, else its elements' sum.
+                const CompiledCurve *total = needs_parts_ ? nullptr : CurveOf(material, CurveKind::kTotal, energy);
+                const CompiledCurve *no_coherent =
+                    total && needs_no_coherent_ ? CurveOf(material, CurveKind::kNoCoherent, energy) : nullptr;
+                if (total && (no_coherent || !needs_no_coherent_)) {
+                    lv[i].mu_rho = (*total)(energy, side);
+                    lv[i].mu_rho_no_coherent = no_coherent ? (*no_coherent)(energy, side) : 0;
+                } else {
+                    lv[i].interactions = material.InteractionsAt(energy, lookup);
+                    lv[i].mu_rho = lv[i].interactions.Total();
+                    lv[i].mu_rho_no_coherent = lv[i].interactions.WithoutCoherent();
+                }
             } else {
-                lv[i].mu_rho = material.MuRho(energy, lookup);
+                const CompiledCurve *curve = lookup.interpolation == Interpolation::kLogLog
+                                                 ? CurveOf(material, CurveKind::kLogLog, energy)
+                                                 : nullptr;
+                lv[i].mu_rho = curve ? (*curve)(energy, side) : material.MuRho(energy, lookup);
             }
             lv[i].mu = density * lv[i].mu_rho;
             lv[i].mu_x = lv[i].mu * layers_[i].thickness.value_or(0);
             mu_x += lv[i].mu_x;
-            lv[i].depth = density * lv[i].interactions.WithoutCoherent() * layers_[i].thickness.value_or(0);
+            lv[i].depth = density * lv[i].mu_rho_no_coherent * layers_[i].thickness.value_or(0);
             mfp += lv[i].depth;
         }
         if (needs_muen_) {
             try {
-                lv[i].muen_rho = material.MuEnRho(energy, lookup);
+                const CompiledCurve *curve = lookup.interpolation == Interpolation::kPartials
+                                                 ? CurveOf(material, CurveKind::kMuEn, energy)
+                                                 : nullptr;
+                lv[i].muen_rho = curve ? (*curve)(energy, side) : material.MuEnRho(energy, lookup);
             } catch (const Error &error) {
                 if (error.kind() != ErrorKind::kBeyondData || absent_ == Absent::kError)
                     throw;
@@ -297,8 +330,8 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         case Quantity::kIncoherent:
         case Quantity::kPhotoelectric:
         case Quantity::kPairNuclear:
-        case Quantity::kPairElectron:
-        case Quantity::kMuRhoNoCoherent: v = one.interactions.Of(CoefficientOf(q)); break;
+        case Quantity::kPairElectron: v = one.interactions.Of(CoefficientOf(q)); break;
+        case Quantity::kMuRhoNoCoherent: v = one.mu_rho_no_coherent; break;
         case Quantity::kMu: v = one.mu; break;
         case Quantity::kMuEn: v = one.muen_rho ? std::optional<double>(density * *one.muen_rho) : std::nullopt; break;
         case Quantity::kKermaPerFluence:
@@ -338,7 +371,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         case Quantity::kThickness: {
             if (conditions_.broad) {
                 const Material &last = layers_[n - 1].material;
-                const double mu = last.density().value_or(0) * lv[n - 1].interactions.WithoutCoherent();
+                const double mu = last.density().value_or(0) * lv[n - 1].mu_rho_no_coherent;
                 std::vector<double> depths(n);
                 for (std::size_t i = 0; i + 1 < n; ++i)
                     depths[i] = lv[i].depth;
@@ -361,7 +394,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         case Quantity::kMfp: v = 1.0 / one.mu; break;
         case Quantity::kHvlBroad:
         case Quantity::kTvlBroad: {
-            const double mu = density * one.interactions.WithoutCoherent();
+            const double mu = density * one.mu_rho_no_coherent;
             const double t = q == Quantity::kHvlBroad ? 0.5 : 0.1;
             v = Broad([&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
             break;
@@ -492,6 +525,112 @@ double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> d
     const double depth = Bisect([&](double x) { return excess(x) > 0; }, low, high, 1e-15);
     SayDeeper(energy, depth);
     return depth;
+}
+
+const CompiledCurve *Evaluator::CurveOf(const Material &material, CurveKind kind, double energy) const
+{
+    CompiledCurves &curves = material.compiled();
+    const CompiledCurve *curve = curves.Ready(kind);
+    if (!curve)
+        curve = curves.Use(material, kind, 1);
+    return curve && curve->Covers(energy) ? curve : nullptr;
+}
+
+namespace {
+
+// The curve that gives a quantity of one layer, by the model; none for the others.
+std::optional<CurveKind> CurveKindOf(Quantity q, Interpolation model)
+{
+    if (model == Interpolation::kLinear)
+        return std::nullopt;
+    switch (q) {
+    case Quantity::kMuRho:
+    case Quantity::kMu:
+    case Quantity::kTransmission:
+    case Quantity::kAttenuated:
+    case Quantity::kMuX:
+    case Quantity::kHvl:
+    case Quantity::kTvl:
+    case Quantity::kMfp: return model == Interpolation::kPartials ? CurveKind::kTotal : CurveKind::kLogLog;
+    case Quantity::kMuRhoNoCoherent: return CurveKind::kNoCoherent;
+    case Quantity::kMuEnRho:
+    case Quantity::kMuEn:
+    case Quantity::kKermaPerFluence:
+        if (model == Interpolation::kPartials)
+            return CurveKind::kMuEn;
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+// Calls use with the function from the curve's value v at the energy e to the quantity's, for a
+// layer of density rho (g/cm3) and thickness x (cm), as At computes it.
+template <typename Use>
+void WithQuantityOf(Quantity q, double rho, double x, Use use)
+{
+    switch (q) {
+    case Quantity::kMu:
+    case Quantity::kMuEn: use([rho](double, double v) { return rho * v; }); break;
+    case Quantity::kKermaPerFluence: use([](double e, double v) { return e * v * kPicograyPerKeVPerGram; }); break;
+    case Quantity::kTransmission: use([rho, x](double, double v) { return std::exp(-(rho * v) * x); }); break;
+    case Quantity::kAttenuated: use([rho, x](double, double v) { return -std::expm1(-(rho * v) * x); }); break;
+    case Quantity::kMuX: use([rho, x](double, double v) { return rho * v * x; }); break;
+    case Quantity::kHvl: use([rho](double, double v) { return std::log(2.0) / (rho * v); }); break;
+    case Quantity::kTvl: use([rho](double, double v) { return std::log(10.0) / (rho * v); }); break;
+    case Quantity::kMfp: use([rho](double, double v) { return 1.0 / (rho * v); }); break;
+    default: use([](double, double v) { return v; }); break;
+    }
+}
+
+}  // namespace
+
+std::optional<double> CurveValue(const Material &material, Quantity quantity, Interpolation model, double energy,
+                                 EdgeSide side)
+{
+    const std::optional<CurveKind> kind = CurveKindOf(quantity, model);
+    const QuantityInfo &info = Describe(quantity);
+    if (!kind || info.needs_thickness || (info.needs_density && !material.density()))
+        return std::nullopt;
+    CompiledCurves &curves = material.compiled();
+    const CompiledCurve *curve = curves.Ready(*kind);
+    if (!curve)
+        curve = &curves.Build(material, *kind);
+    if (!curve->Covers(energy))
+        return std::nullopt;
+    double value = 0;
+    WithQuantityOf(quantity, material.density().value_or(0), 0,
+                   [&](auto f) { value = f(energy, (*curve)(energy, side)); });
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+void Evaluator::Values(const double *energies, std::size_t n, EdgeSide side, double *out) const
+{
+    const std::optional<CurveKind> kind =
+        layers_.size() == 1 && columns_.size() == 1 && n > 0
+            ? CurveKindOf(columns_[0].quantity, conditions_.lookup.interpolation)
+            : std::nullopt;
+    if (!kind) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = Value(energies[i], side);
+        return;
+    }
+    const Material &material = layers_[0].material;
+    const CompiledCurve &curve = material.compiled().Build(material, *kind);
+    WithQuantityOf(columns_[0].quantity, material.density().value_or(0), layers_[0].thickness.value_or(0),
+                   [&](auto f) {
+                       // Each energy the curve covers through f; the others, and any result that
+                       // is not a finite number, as Value computes or refuses them.
+                       for (std::size_t i = 0; i < n; ++i) {
+                           const double energy = energies[i];
+                           double v;
+                           if (curve.Covers(energy) && std::isfinite(v = f(energy, curve(energy, side))))
+                               out[i] = v;
+                           else
+                               out[i] = Value(energy, side);
+                       }
+                   });
 }
 
 double Evaluator::Value(double energy, EdgeSide side) const

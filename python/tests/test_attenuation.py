@@ -242,8 +242,9 @@ def test_interactions_sum_to_mu_rho():
     energies = np.geomspace(1, 1e8, 500)
     parts = [getattr(lead, name)(energies) for name in
              ("coherent", "incoherent", "photoelectric", "pair_nuclear", "pair_electron")]
-    assert np.allclose(sum(parts), lead.mu_rho(energies), rtol=1e-14, atol=0)
-    assert np.allclose(sum(parts[1:]), lead.mu_rho_no_coherent(energies), rtol=1e-14, atol=0)
+    # mu/rho comes from the material's compiled curve, within 1e-9 of the sum of the parts.
+    assert np.allclose(sum(parts), lead.mu_rho(energies), rtol=1e-10, atol=0)
+    assert np.allclose(sum(parts[1:]), lead.mu_rho_no_coherent(energies), rtol=1e-10, atol=0)
     assert lead.pair_nuclear(1000) == 0 and lead.pair_electron(2000) == 0
     # At a table energy, XCOM's printed values.
     assert lead.photoelectric(1250) == 0.01168 and lead.coherent(1250) == 0.00193

@@ -20,6 +20,9 @@
 
 namespace att {
 
+class CompiledCurve;
+enum class CurveKind;
+
 enum class Quantity {
     kEnergy,             // the photon energy, keV
     kMuRho,              // mass attenuation coefficient, cm2/g
@@ -108,6 +111,13 @@ enum class Absent {
 
 // The quantities of one material or of a stack of layers, checked once for what they need, then
 // evaluated energy by energy.
+// A quantity of one material at an energy from its compiled curve, fast: the coefficients and
+// what needs no more than the density (mu, muen, kerma_per_fluence, hvl, tvl, mfp), by the
+// partials or log-log model, within the tables. None where it does not serve (an Evaluator gives
+// the value or the error then); the value is the Evaluator's.
+std::optional<double> CurveValue(const Material &material, Quantity quantity, Interpolation model, double energy,
+                                 EdgeSide side = EdgeSide::kAbove);
+
 class Evaluator {
 public:
     // Of one material, its thickness (if any) in the conditions. Throws Error of kind kNoDensity
@@ -140,6 +150,12 @@ public:
     // The first column at one energy.
     double Value(double energy, EdgeSide side = EdgeSide::kAbove) const;
 
+    // The first column at each of n energies, into out[0 .. n): as Value gives each, in one pass
+    // over the material's compiled curve where the column is a coefficient of one material or a
+    // quantity of one layer built on it. Throws as Value does, at the first energy that fails
+    // (the values before it written).
+    void Values(const double *energies, std::size_t n, EdgeSide side, double *out) const;
+
     // What the values so far call for saying once (a buildup factor extrapolated beyond 40 mean
     // free paths, fields left empty), each said once; cleared by taking them.
     std::vector<std::string> TakeWarnings() const;
@@ -164,6 +180,9 @@ private:
     // layers before the last being `depths` deep (the last's entry is set here).
     double BroadDepth(double energy, EdgeSide side, std::vector<double> depths, double transmission) const;
     void SayDeeper(double energy, double mfp) const;
+    // The material's compiled curve of the kind if it serves the energy (built once the material
+    // has been used enough), or none.
+    const CompiledCurve *CurveOf(const Material &material, CurveKind kind, double energy) const;
     void Say(unsigned which, std::string warning) const;
     enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4 };
 
@@ -173,6 +192,8 @@ private:
     Absent absent_;
     bool needs_mu_ = false;       // mu/rho of each layer (with its interactions in partials)
     bool needs_muen_ = false;     // mu_en/rho of each layer
+    bool needs_parts_ = false;    // the interactions one by one
+    bool needs_no_coherent_ = false;  // mu/rho without coherent scattering
     std::vector<BuildupFactors> buildup_;  // of each layer, if a column asks for them
     mutable bool took_nearest_ = false;
     mutable std::vector<std::string> warnings_;
