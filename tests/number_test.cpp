@@ -49,7 +49,7 @@ TEST(Number, WritersEqualTheCLibrarysFallback)
     for (double value : Doubles(20000)) {
         ASSERT_EQ(Text(att::WriteShortest, value), Text(att::portable::WriteShortest, value)) << value;
         char a[att::kFixedTextSize], b[att::kFixedTextSize];
-        for (int precision : {1, 3, 6, 15, 17})
+        for (int precision : {1, 2, 3, 5, 6, 9, 12, 15, 16, 17})
             ASSERT_EQ(std::string(a, att::WriteGeneral(a, value, precision)),
                       std::string(b, att::portable::WriteGeneral(b, value, precision)))
                 << value << " %." << precision << "g";

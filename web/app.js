@@ -224,7 +224,7 @@
     const r = request();
     const args = command(r);
     const t0 = performance.now();
-    const result = JSON.parse(core.compute(r));
+    const result = withRows(JSON.parse(core.compute(r)));
     const t1 = performance.now();
     saveFragment(r);
     page.lastCommand = args;
@@ -247,6 +247,25 @@
     page.timing.draw = t2 - t1;
     $('status').textContent = `${result.rows.length} ${result.rows.length === 1 ? 'energy' : 'energies'} in ` +
                               `${Math.max(1, Math.round(t2 - t0))} ms`;
+    return result;
+  }
+
+  // The table's numbers, row by row (null where a column has none, then 1 for a row below an
+  // edge), from the core's memory: result.rows is their count until then.
+  function withRows(result) {
+    if (!result.ok) return result;
+    const flat = core.tableNumbers().slice();
+    const width = result.columns.length + 1;
+    const rows = new Array(result.rows);
+    for (let i = 0; i < rows.length; ++i) {
+      const row = new Array(width);
+      for (let k = 0; k < width; ++k) {
+        const v = flat[i * width + k];
+        row[k] = Number.isNaN(v) ? null : v;
+      }
+      rows[i] = row;
+    }
+    result.rows = rows;
     return result;
   }
 

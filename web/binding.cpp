@@ -3,6 +3,7 @@
 // field it concerns and the core's message. The page only parses and draws.
 
 #include <emscripten/bind.h>
+#include <emscripten/val.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,11 @@ struct SourceRequest {
     int precision = 6;
 };
 
+// The numbers of the last table, row by row: each column's value (NaN where none) and 1 for a row
+// below an edge, else 0. The page takes them as they are (rows()), without a text between: writing
+// and reading the numbers as text cost more than computing them.
+std::vector<double> table_numbers;
+
 // The most rows a page draws: a larger grid is for attcalc.
 constexpr long kMostRows = 100000;
 // The most work a request may ask of the page, in rows times (columns + layers): each cell is
@@ -82,24 +88,30 @@ struct Failure {
 
 std::string Json(std::string_view text)
 {
-    std::string out = "\"";
-    for (unsigned char c : text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    std::size_t run = 0;  // where the characters that need no escape begin
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text, run, i - run);
+        run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\u%04x", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+        }
         }
     }
-    return out + "\"";
+    out.append(text, run, text.size() - run);
+    return out + '"';
 }
 
 std::string JsonNumber(double value)
@@ -293,7 +305,9 @@ std::string Compute(const Request &r)
                           (layers.size() == 1 ? " layer" : " layers") + "; attcalc takes more"};
 
         // The table, in numbers and as text.
-        std::string values = "[", text = att::HeaderLine(columns, unit, false), csv = att::HeaderLine(columns, unit, true);
+        std::string text = att::HeaderLine(columns, unit, false), csv = att::HeaderLine(columns, unit, true);
+        table_numbers.clear();
+        table_numbers.reserve(rows.size() * (columns.size() + 1));
         std::vector<std::optional<double>> v(columns.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             In(typed[i].empty() ? "grid" : "energies", [&] {
@@ -305,14 +319,15 @@ std::string Compute(const Request &r)
                 }
                 return 0;
             });
+            // The CSV row is the text row with commas for tabs: its numbers are written once.
+            const std::size_t row = text.size();
             att::AppendRow(&text, v.data(), columns, unit, r.precision, false);
-            att::AppendRow(&csv, v.data(), columns, unit, r.precision, true);
-            values += i ? ",[" : "[";
-            for (std::size_t k = 0; k < v.size(); ++k)
-                values += (k ? "," : "") + (v[k] ? JsonNumber(*v[k]) : std::string("null"));
-            values += rows[i].second == att::EdgeSide::kBelow ? ",1]" : ",0]";
+            for (std::size_t c = row; c < text.size(); ++c)
+                csv += text[c] == '\t' ? ',' : text[c];
+            for (const std::optional<double> &value : v)
+                table_numbers.push_back(value ? *value : std::nan(""));
+            table_numbers.push_back(rows[i].second == att::EdgeSide::kBelow ? 1 : 0);
         }
-        values += "]";
 
         std::string columns_json = "[";
         for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -330,7 +345,7 @@ std::string Compute(const Request &r)
                      ",\"shell\":" + Json(edge.shell) + ",\"energy\":" + JsonNumber(edge.energy) + "}";
         edges += "]";
         const att::Material &first = layers[0].material;
-        return "{\"ok\":true,\"columns\":" + columns_json + ",\"rows\":" + values + ",\"text\":" + Json(text) +
+        return "{\"ok\":true,\"columns\":" + columns_json + ",\"rows\":" + std::to_string(rows.size()) + ",\"text\":" + Json(text) +
                ",\"csv\":" + Json(csv) + ",\"edges\":" + edges + ",\"unit\":" + Json(att::EnergyUnitName(unit)) +
                ",\"name\":" + Json(layer_lines.empty() ? first.name() : att::StackName(layers)) +
                ",\"density\":" + (first.density() ? JsonNumber(*first.density()) : std::string("null")) +
@@ -489,6 +504,13 @@ std::string Nuclides()
     return out + "]";
 }
 
+// The numbers of the last table (table_numbers), a view of the core's memory: to be copied before
+// the next call.
+emscripten::val TableNumbers()
+{
+    return emscripten::val(emscripten::typed_memory_view(table_numbers.size(), table_numbers.data()));
+}
+
 // A material as the page shows it when typed: its name, density and how it was read.
 std::string Describe(const std::string &text)
 {
@@ -572,6 +594,7 @@ EMSCRIPTEN_BINDINGS(attenuation)
         .field("precision", &SourceRequest::precision);
     emscripten::function("compute", &Compute);
     emscripten::function("source", &Source);
+    emscripten::function("tableNumbers", &TableNumbers);
     emscripten::function("nuclides", &Nuclides);
     emscripten::function("describe", &Describe);
     emscripten::function("materials", &Materials);

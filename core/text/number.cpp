@@ -169,8 +169,91 @@ char *WriteShortest(char *first, double value)
     return p + shorter.size();
 }
 
+namespace {
+
+// %.*g of a nonzero finite number to at most 15 digits without the C library, where double
+// arithmetic decides the rounding: the number times a power of ten up to 1e22 is had exactly
+// (or within 1e-15) as hi + lo, and its nearest whole number is the digits. Null where that is not
+// certain (a tie within 1e-12, a power beyond 1e22): the C library writes those. The C library of
+// some platforms (WebAssembly's) does this in software long double, a hundred times slower.
+char *FastGeneral(char *first, double value, int precision)
+{
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!(value != 0) || !std::isfinite(value) || precision < 1 || precision > 15)
+        return nullptr;
+    const double a = std::fabs(value);
+    int k = static_cast<int>(std::floor(std::log10(a)));  // the exponent, perhaps off by one
+    double n = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int m = precision - 1 - k;
+        if (attempt == 3 || m > 22 || m < -22)
+            return nullptr;
+        double hi, lo;
+        if (m >= 0) {
+            hi = a * kPow10[m];
+            lo = std::fma(a, kPow10[m], -hi);
+        } else {
+            hi = a / kPow10[-m];
+            lo = std::fma(-hi, kPow10[-m], a) / kPow10[-m];
+        }
+        n = std::floor(hi);
+        const double fraction = (hi - n) + lo;
+        if (std::fabs(fraction - 0.5) < 1e-12)
+            return nullptr;
+        if (fraction > 0.5)
+            n += 1;
+        if (n >= kPow10[precision])
+            ++k;
+        else if (n < kPow10[precision - 1])
+            --k;
+        else
+            break;
+    }
+    char digits[16];
+    auto whole = static_cast<unsigned long long>(n);
+    for (int i = precision - 1; i >= 0; --i, whole /= 10)
+        digits[i] = static_cast<char>('0' + whole % 10);
+    int used = precision;  // the digits without trailing zeros
+    while (used > 1 && digits[used - 1] == '0')
+        --used;
+    char *p = first;
+    if (value < 0)
+        *p++ = '-';
+    if (k < -4 || k >= precision) {
+        *p++ = digits[0];
+        if (used > 1) {
+            *p++ = '.';
+            for (int i = 1; i < used; ++i)
+                *p++ = digits[i];
+        }
+        return p + std::snprintf(p, 8, "e%c%02d", k < 0 ? '-' : '+', k < 0 ? -k : k);
+    }
+    if (k < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > k; --i)
+            *p++ = '0';
+        for (int i = 0; i < used; ++i)
+            *p++ = digits[i];
+        return p;
+    }
+    for (int i = 0; i <= k; ++i)
+        *p++ = digits[i];
+    if (used > k + 1) {
+        *p++ = '.';
+        for (int i = k + 1; i < used; ++i)
+            *p++ = digits[i];
+    }
+    return p;
+}
+
+}  // namespace
+
 char *WriteGeneral(char *first, double value, int precision)
 {
+    if (char *end = FastGeneral(first, value, precision))
+        return end;
     return first + std::snprintf(first, kNumberTextSize, "%.*g", precision, value);
 }
 
