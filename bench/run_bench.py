@@ -13,7 +13,8 @@ energies per second, and peak memory (maximum resident set size); checks that bo
 the same bytes; and measures peak memory for 10^5 and 10^7 energies too. Then two ratios on the
 same energies: attform over stream_loop (the same reader and writer without the physics),
 attcalc water -o energy,mu_rho over attform 1 H:2 O:1, and attcalc water in its default model
-(the interactions) over Table 3's log-log, with the default columns and with mu/rho alone. Not a
+(the interactions) over Table 3's log-log, with the default columns and with mu/rho alone, and
+ordinary concrete (ten elements) with the default columns. Not a
 test: figures depend on the machine.
 """
 
@@ -130,6 +131,8 @@ def main():
             ("attcalc -o energy,mu_rho: partials / loglog",
              [programs["attcalc"], "-o", "energy,mu_rho", "water"],
              [programs["attcalc"], "-i", "loglog", "-o", "energy,mu_rho", "water"]),
+            ("attcalc concrete (partials) / attcalc -i loglog concrete",
+             [programs["attcalc"], "concrete"], [programs["attcalc"], "-i", "loglog", "concrete"]),
         ]
         for label, top, bottom in pairs:
             times = {0: [], 1: []}

@@ -136,6 +136,30 @@ inline bool IsText(const py::str &text, const char *word)
     return PyUnicode_CompareWithASCIIString(text.ptr(), word) == 0;
 }
 
+// The model a compiled curve may serve ("partials" or "loglog"); false for any other text.
+inline bool CurveModel(const py::str &interp, att::Interpolation *model)
+{
+    if (IsText(interp, "partials"))
+        *model = att::Interpolation::kPartials;
+    else if (IsText(interp, "loglog"))
+        *model = att::Interpolation::kLogLog;
+    else
+        return false;
+    return true;
+}
+
+// The side of an edge, "above" or "below"; false for any other text (the slow path's message).
+inline bool PlainSide(const py::str &side, att::EdgeSide *edge_side)
+{
+    if (IsText(side, "above"))
+        *edge_side = att::EdgeSide::kAbove;
+    else if (IsText(side, "below"))
+        *edge_side = att::EdgeSide::kBelow;
+    else
+        return false;
+    return true;
+}
+
 // A Python float, or an int that a double holds, as a double; false for anything else.
 inline bool PlainNumber(const py::object &x, double *value)
 {

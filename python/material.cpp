@@ -59,10 +59,12 @@ void DefineMaterial(py::module_ &module)
                 q.name,
                 [quantity](const att::Material &m, const py::object &energy, const py::str &interp, bool extrapolate,
                            const py::str &side) -> py::object {
-                    // A number with the default model: straight from the material's curve.
+                    // A number: straight from the material's curve, where it has one.
                     double e = 0;
-                    if (!extrapolate && PlainNumber(energy, &e) && IsText(side, "above") && IsText(interp, "partials"))
-                        if (const std::optional<double> v = att::CurveValue(m, quantity, att::Interpolation::kPartials, e))
+                    att::Interpolation model;
+                    att::EdgeSide edge_side;
+                    if (!extrapolate && PlainNumber(energy, &e) && CurveModel(interp, &model) && PlainSide(side, &edge_side))
+                        if (const std::optional<double> v = att::CurveValue(m, quantity, model, e, edge_side))
                             return py::float_(*v);
                     return Compute(OfMaterial(m, quantity), MakeConditions(interp, extrapolate), energy, side);
                 },

@@ -5,6 +5,7 @@
 #   ci     test, and what .ci/run does more: clang and libFuzzer, man page checkers, lintian
 #   plots  the plots of examples/: gnuplot, matplotlib
 #   web    the web page and its tests: emscripten (with node), Chromium
+#   peers  a peer library the speed benchmark measures against: xraylib's Python bindings
 # Usage: tools/install-packages.sh TASK...   (as root, or with sudo)
 set -eu
 
@@ -19,10 +20,11 @@ for task in "$@"; do
                   groff-base mandoc lintian dpkg-dev" ;;
     plots) packages="$packages gnuplot-nox python3-matplotlib" ;;
     web) packages="$packages emscripten chromium" ;;
-    *) echo "install-packages.sh: unknown task '$task': build, test, ci, plots or web" >&2; exit 2 ;;
+    peers) packages="$packages python3-xraylib" ;;
+    *) echo "install-packages.sh: unknown task '$task': build, test, ci, plots, web or peers" >&2; exit 2 ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: tools/install-packages.sh build|test|ci|plots|web..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: tools/install-packages.sh build|test|ci|plots|web|peers..." >&2; exit 2; }
 
 missing=""
 for package in $packages; do

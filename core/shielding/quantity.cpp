@@ -552,7 +552,10 @@ std::optional<CurveKind> CurveKindOf(Quantity q, Interpolation model)
     case Quantity::kHvl:
     case Quantity::kTvl:
     case Quantity::kMfp: return model == Interpolation::kPartials ? CurveKind::kTotal : CurveKind::kLogLog;
-    case Quantity::kMuRhoNoCoherent: return CurveKind::kNoCoherent;
+    case Quantity::kMuRhoNoCoherent:
+        if (model == Interpolation::kPartials)
+            return CurveKind::kNoCoherent;
+        return std::nullopt;  // Table 3 has the total alone
     case Quantity::kMuEnRho:
     case Quantity::kMuEn:
     case Quantity::kKermaPerFluence:

@@ -2,6 +2,7 @@
 scalars and mistakes. ATTCALC and ATTFORM name the built programs; the build sets them."""
 
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -124,6 +125,19 @@ def test_both_sides_of_an_edge():
     assert [r[0] for r in rows] == ["80", "88.004499999999993", "88.004499999999993", "89.442719099991592", "100"]
     assert rows[1][1:] == ["%.17g" % lead.mu_rho(88.0045, side="below"), "%.17g" % lead.muen_rho(88.0045, side="below")]
     assert rows[2][1:] == ["%.17g" % lead.mu_rho(88.0045), "%.17g" % lead.muen_rho(88.0045)]
+    # A number takes a shorter path than an array: the same value, or the same error.
+    for name in ("mu_rho", "mu_rho_no_coherent", "muen_rho", "mu", "hvl"):
+        for interp in ("partials", "loglog"):
+            for side in ("above", "below"):
+                for energy in (88.0045, 88.0, 1.0, 20000.0):
+                    f = getattr(lead, name)
+                    try:
+                        expected = f([energy], interp=interp, side=side)[0]
+                    except ValueError as error:
+                        with pytest.raises(ValueError, match=re.escape(str(error))):
+                            f(energy, interp=interp, side=side)
+                        continue
+                    assert f(energy, interp=interp, side=side) == expected, (name, interp, side, energy)
 
 
 def test_shapes_dtypes_scalars_and_lists():
@@ -194,6 +208,8 @@ def test_threads_share_materials():
     (lambda: att.Material("water").mu_rho(np.nan, extrapolate=True), ValueError,
      "bad energy nan keV"),
     (lambda: att.Material("water").mu_rho(-np.inf), ValueError, "bad energy -inf keV"),
+    (lambda: att.Material("water").mu_rho_no_coherent(662, interp="loglog"), ValueError,
+     "mu_rho_no_coherent is one of the interactions, which the partials model gives"),
     (lambda: att.Material("water").mu_rho(662, interp="cubic"), ValueError,
      'unknown interpolation "cubic": partials, loglog or linear'),
     (lambda: att.Material("water").transmission(662, -1), ValueError, "bad thickness -1 cm"),
