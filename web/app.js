@@ -431,21 +431,28 @@
         if (t > 0) el('line', { x1: X(t), x2: X(t), y1: Y(result.target), y2: H - M.bottom, stroke: color,
                                 'stroke-dasharray': '3 3' }, area);
     }
-    const legend = el('g', {}, svg);
-    const lx = W - M.right - 230, ly = M.top + 22;
-    el('rect', { x: lx - 6, y: ly - 14, width: 230, height: 18 * entries.length + 8, fill: '#ffffff',
-                 'fill-opacity': '0.85', stroke: '#d0d7de' }, legend);
-    entries.forEach((e, j) => {
-      const y = ly + 18 * j;
-      el('line', { x1: lx, x2: lx + 22, y1: y - 4, y2: y - 4, stroke: e.color, 'stroke-width': '2',
-                   'stroke-dasharray': e.dash }, legend);
-      text(legend, lx + 30, y, e.name, { fill: '#1b1f24' });
-    });
+    drawLegend(svg, entries, 230);
   }
 
   // ---- the plot ----
 
   const W = 900, H = 540, M = { left: 78, right: 18, top: 64, bottom: 52 };
+
+  // A legend box of `width` inside a plot at its upper right: each entry a line in its colour
+  // (dashed by its dash) or, for a band, a filled swatch, then its name.
+  function drawLegend(svg, entries, width) {
+    const legend = el('g', {}, svg);
+    const lx = W - M.right - width, ly = M.top + 22;
+    el('rect', { x: lx - 6, y: ly - 14, width, height: 18 * entries.length + 8, fill: '#ffffff',
+                 'fill-opacity': '0.85', stroke: '#d0d7de' }, legend);
+    entries.forEach((e, j) => {
+      const y = ly + 18 * j;
+      if (e.band) el('rect', { x: lx, y: y - 9, width: 22, height: 10, fill: e.color, 'fill-opacity': '0.45' }, legend);
+      else el('line', Object.assign({ x1: lx, x2: lx + 22, y1: y - 4, y2: y - 4, stroke: e.color, 'stroke-width': '2' },
+                                    e.dash ? { 'stroke-dasharray': e.dash } : {}), legend);
+      text(legend, lx + 30, y, e.name, { fill: '#1b1f24' });
+    });
+  }
 
   function el(name, attrs, parent) {
     const node = document.createElementNS(SVG, name);
@@ -603,16 +610,7 @@
     // The legend, inside the plot at its upper right, where attenuation curves seldom go.
     const entries = s.lines.map(({ c }, j) => ({ name: c.name, color: COLORS[j % COLORS.length], band: false }))
       .concat(s.stacked.map(({ c }, j) => ({ name: c.name, color: COLORS[(j + 3) % COLORS.length], band: true })));
-    const legend = el('g', {}, svg);
-    const lx = W - M.right - 210, ly = M.top + 22;
-    el('rect', { x: lx - 6, y: ly - 14, width: 210, height: 18 * entries.length + 8, fill: '#ffffff',
-                 'fill-opacity': '0.85', stroke: '#d0d7de' }, legend);
-    entries.forEach((e, j) => {
-      const y = ly + 18 * j;
-      if (e.band) el('rect', { x: lx, y: y - 9, width: 22, height: 10, fill: e.color, 'fill-opacity': '0.45' }, legend);
-      else el('line', { x1: lx, x2: lx + 22, y1: y - 4, y2: y - 4, stroke: e.color, 'stroke-width': '2' }, legend);
-      text(legend, lx + 30, y, e.name, { fill: '#1b1f24' });
-    });
+    drawLegend(svg, entries, 210);
     if (s.left && s.left.length)
       text(svg, W - M.right, M.top - 48, 'in the table only: ' + s.left.join(', '), { 'text-anchor': 'end', fill: '#57606a', 'font-size': '11' });
 
