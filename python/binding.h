@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <att/coefficients.h>
@@ -130,34 +131,14 @@ inline Numbers ToNumbers(const py::object &x, const char *what, const char *what
     return n;
 }
 
-// Whether a Python text is the ASCII word.
-inline bool IsText(const py::str &text, const char *word)
+// A Python text as UTF-8, held by the text object itself (no copy).
+inline std::string_view TextOf(const py::str &text)
 {
-    return PyUnicode_CompareWithASCIIString(text.ptr(), word) == 0;
-}
-
-// The model a compiled curve may serve ("partials" or "loglog"); false for any other text.
-inline bool CurveModel(const py::str &interp, att::Interpolation *model)
-{
-    if (IsText(interp, "partials"))
-        *model = att::Interpolation::kPartials;
-    else if (IsText(interp, "loglog"))
-        *model = att::Interpolation::kLogLog;
-    else
-        return false;
-    return true;
-}
-
-// The side of an edge, "above" or "below"; false for any other text (the slow path's message).
-inline bool PlainSide(const py::str &side, att::EdgeSide *edge_side)
-{
-    if (IsText(side, "above"))
-        *edge_side = att::EdgeSide::kAbove;
-    else if (IsText(side, "below"))
-        *edge_side = att::EdgeSide::kBelow;
-    else
-        return false;
-    return true;
+    Py_ssize_t size = 0;
+    const char *data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (data == nullptr)
+        throw py::error_already_set();
+    return {data, static_cast<std::size_t>(size)};
 }
 
 // A Python float, or an int that a double holds, as a double; false for anything else.

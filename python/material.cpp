@@ -61,11 +61,12 @@ void DefineMaterial(py::module_ &module)
                            const py::str &side) -> py::object {
                     // A number: straight from the material's curve, where it has one.
                     double e = 0;
-                    att::Interpolation model;
-                    att::EdgeSide edge_side;
-                    if (!extrapolate && PlainNumber(energy, &e) && CurveModel(interp, &model) && PlainSide(side, &edge_side))
+                    if (!extrapolate && PlainNumber(energy, &e)) {
+                        const att::Interpolation model = Core([&] { return att::ParseInterpolation(TextOf(interp)); });
+                        const att::EdgeSide edge_side = Core([&] { return att::ParseEdgeSide(TextOf(side)); });
                         if (const std::optional<double> v = att::CurveValue(m, quantity, model, e, edge_side))
                             return py::float_(*v);
+                    }
                     return Compute(OfMaterial(m, quantity), MakeConditions(interp, extrapolate), energy, side);
                 },
                 py::arg("energy"), py::kw_only(), py::arg("interp") = "partials", py::arg("extrapolate") = false,

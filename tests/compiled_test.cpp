@@ -38,7 +38,7 @@ double Exact(const att::Material &m, CurveKind kind, double energy, EdgeSide sid
 // edge from each side) and seven points between each two.
 double Deviation(const att::Material &m, CurveKind kind)
 {
-    const att::CompiledCurve &curve = m.compiled().Build(m, kind);
+    const att::CompiledCurve &curve = m.compiled().Of(m, kind);
     const std::vector<double> knots = att::CurveKnots(m, kind);
     double worst = 0;
     const auto check = [&](double e, EdgeSide side) {
@@ -89,7 +89,7 @@ TEST(Compiled, EveryLibraryMaterialWithinOnePartInABillion)
                 worst = d;
                 at = m.name();
             }
-            pieces += m.compiled().Build(m, kKinds[k]).pieces();
+            pieces += m.compiled().Of(m, kKinds[k]).pieces();
         }
         std::printf("library, %s: largest relative deviation %.2e (%s)\n", kKindNames[k], worst, at.c_str());
         EXPECT_LT(worst, 1e-9) << kKindNames[k] << " " << at;

@@ -152,16 +152,6 @@ std::vector<double> CurveKnots(const Material &material, CurveKind kind)
     return knots;
 }
 
-const CompiledCurve *CompiledCurves::Use(const Material &material, CurveKind kind, int uses)
-{
-    const int i = static_cast<int>(kind);
-    if (const CompiledCurve *c = ready_[i].load(std::memory_order_acquire))
-        return c;
-    if (uses_[i].fetch_add(uses, std::memory_order_relaxed) + uses < kUsesToBuild)
-        return nullptr;
-    return &Build(material, kind);
-}
-
 const CompiledCurve &CompiledCurves::Build(const Material &material, CurveKind kind)
 {
     const int i = static_cast<int>(kind);

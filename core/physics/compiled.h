@@ -93,29 +93,24 @@ constexpr double kCompiledTolerance = 2e-11;
 
 class Material;
 
-// A material's curves, built the first time each is asked for enough to pay (Use), once, whichever
-// thread asks; shared by the copies of the material.
+// A material's curves, each built the first time it is asked for, once, whichever thread asks;
+// shared by the copies of the material. Built on first use rather than after a count of uses: a
+// value must not depend on how many were asked before it, and a curve costs under a millisecond
+// an element to build.
 class CompiledCurves {
 public:
-    // The curve of the kind if it is built, or none. Cheap: one atomic load.
-    const CompiledCurve *Ready(CurveKind kind) const
+    // The curve of the kind, built now if it is not yet. After the first, one atomic load.
+    const CompiledCurve &Of(const Material &material, CurveKind kind)
     {
-        return ready_[static_cast<int>(kind)].load(std::memory_order_acquire);
+        if (const CompiledCurve *curve = ready_[static_cast<int>(kind)].load(std::memory_order_acquire))
+            return *curve;
+        return Build(material, kind);
     }
-    // Counts `uses` evaluations of the kind; builds the curve once they reach the count that pays
-    // for it, and returns it then (or none before).
-    const CompiledCurve *Use(const Material &material, CurveKind kind, int uses);
-    // Builds it now.
-    const CompiledCurve &Build(const Material &material, CurveKind kind);
     std::size_t Bytes() const;
 
-    // Evaluations after which a curve is built. One: a value must not depend on how many were
-    // asked before it, and a curve costs under a millisecond an element to build.
-    static constexpr int kUsesToBuild = 1;
-
 private:
+    const CompiledCurve &Build(const Material &material, CurveKind kind);
     std::atomic<const CompiledCurve *> ready_[kCurveKinds] = {};
-    std::atomic<int> uses_[kCurveKinds] = {};
     std::unique_ptr<CompiledCurve> curves_[kCurveKinds];
     std::once_flag once_[kCurveKinds];
 };

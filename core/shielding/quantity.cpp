@@ -104,6 +104,14 @@ struct LayerValues {
     double depth = 0;                // the same without coherent scattering, mean free paths
 };
 
+// The material's compiled curve of the kind (built on its first use) if it covers the energy, or
+// none.
+const CompiledCurve *CurveOf(const Material &material, CurveKind kind, double energy)
+{
+    const CompiledCurve &curve = material.compiled().Of(material, kind);
+    return curve.Covers(energy) ? &curve : nullptr;
+}
+
 }  // namespace
 
 const std::vector<QuantityInfo> &Quantities()
@@ -527,15 +535,6 @@ double Evaluator::BroadDepth(double energy, EdgeSide side, std::vector<double> d
     return depth;
 }
 
-const CompiledCurve *Evaluator::CurveOf(const Material &material, CurveKind kind, double energy) const
-{
-    CompiledCurves &curves = material.compiled();
-    const CompiledCurve *curve = curves.Ready(kind);
-    if (!curve)
-        curve = curves.Use(material, kind, 1);
-    return curve && curve->Covers(energy) ? curve : nullptr;
-}
-
 namespace {
 
 // The curve that gives a quantity of one layer, by the model; none for the others.
@@ -594,15 +593,12 @@ std::optional<double> CurveValue(const Material &material, Quantity quantity, In
     const QuantityInfo &info = Describe(quantity);
     if (!kind || info.needs_thickness || (info.needs_density && !material.density()))
         return std::nullopt;
-    CompiledCurves &curves = material.compiled();
-    const CompiledCurve *curve = curves.Ready(*kind);
-    if (!curve)
-        curve = &curves.Build(material, *kind);
-    if (!curve->Covers(energy))
+    const CompiledCurve &curve = material.compiled().Of(material, *kind);
+    if (!curve.Covers(energy))
         return std::nullopt;
     double value = 0;
     WithQuantityOf(quantity, material.density().value_or(0), 0,
-                   [&](auto f) { value = f(energy, (*curve)(energy, side)); });
+                   [&](auto f) { value = f(energy, curve(energy, side)); });
     if (!std::isfinite(value))
         return std::nullopt;
     return value;
@@ -620,7 +616,7 @@ void Evaluator::Values(const double *energies, std::size_t n, EdgeSide side, dou
         return;
     }
     const Material &material = layers_[0].material;
-    const CompiledCurve &curve = material.compiled().Build(material, *kind);
+    const CompiledCurve &curve = material.compiled().Of(material, *kind);
     WithQuantityOf(columns_[0].quantity, material.density().value_or(0), layers_[0].thickness.value_or(0),
                    [&](auto f) {
                        // Each energy the curve covers through f; the others, and any result that

@@ -10,21 +10,11 @@
 
 namespace att {
 
-namespace {
-
-std::string Number(double value, int precision)
-{
-    char text[kNumberTextSize];
-    return std::string(text, WriteGeneral(text, value, precision));
-}
-
-}  // namespace
-
 std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv)
 {
     std::string out = csv ? "\nquantity,value,unit\n" : "";
     for (const SummaryItem &item : items) {
-        const std::string number = item.value ? Number(*item.value, precision) : "";
+        const std::string number = item.value ? NumberText(*item.value, precision) : "";
         if (csv)
             out += item.name + "," + number + "," + item.unit + "\n";
         else if (!item.value)
@@ -149,10 +139,10 @@ std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, En
                                                    "photons_per_s", "depth_mfp", "buildup", "unshielded_" + u,
                                                    "narrow_" + u, "broad_" + u}};
     for (const LineRate &line : report.rates.lines)
-        rows.push_back({Number(EnergyFromKeV(line.energy, unit), precision), Number(line.emitted, precision),
-                        Number(line.depth_mfp, precision), Number(line.buildup, precision),
-                        Number(line.unshielded, precision), Number(line.narrow, precision),
-                        Number(line.broad, precision)});
+        rows.push_back({NumberText(EnergyFromKeV(line.energy, unit), precision), NumberText(line.emitted, precision),
+                        NumberText(line.depth_mfp, precision), NumberText(line.buildup, precision),
+                        NumberText(line.unshielded, precision), NumberText(line.narrow, precision),
+                        NumberText(line.broad, precision)});
     return rows;
 }
 

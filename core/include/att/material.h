@@ -16,10 +16,10 @@
 
 namespace att {
 
-// An element of a material and its mass, in a unit common to the material's constituents (g per
-// formula unit, or a weight fraction).
 class CompiledCurves;
 
+// An element of a material and its mass, in a unit common to the material's constituents (g per
+// formula unit, or a weight fraction).
 struct Constituent {
     int z;
     double mass;

@@ -20,9 +20,6 @@
 
 namespace att {
 
-class CompiledCurve;
-enum class CurveKind;
-
 enum class Quantity {
     kEnergy,             // the photon energy, keV
     kMuRho,              // mass attenuation coefficient, cm2/g
@@ -109,8 +106,6 @@ enum class Absent {
     kNearest,  // the buildup factor at the nearest point of the data (a line a total must count)
 };
 
-// The quantities of one material or of a stack of layers, checked once for what they need, then
-// evaluated energy by energy.
 // A quantity of one material at an energy from its compiled curve, fast: the coefficients and
 // what needs no more than the density (mu, muen, kerma_per_fluence, hvl, tvl, mfp), by the
 // partials or log-log model, within the tables. None where it does not serve (an Evaluator gives
@@ -118,6 +113,8 @@ enum class Absent {
 std::optional<double> CurveValue(const Material &material, Quantity quantity, Interpolation model, double energy,
                                  EdgeSide side = EdgeSide::kAbove);
 
+// The quantities of one material or of a stack of layers, checked once for what they need, then
+// evaluated energy by energy.
 class Evaluator {
 public:
     // Of one material, its thickness (if any) in the conditions. Throws Error of kind kNoDensity
@@ -180,9 +177,6 @@ private:
     // layers before the last being `depths` deep (the last's entry is set here).
     double BroadDepth(double energy, EdgeSide side, std::vector<double> depths, double transmission) const;
     void SayDeeper(double energy, double mfp) const;
-    // The material's compiled curve of the kind if it serves the energy (built once the material
-    // has been used enough), or none.
-    const CompiledCurve *CurveOf(const Material &material, CurveKind kind, double energy) const;
     void Say(unsigned which, std::string warning) const;
     enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4 };
 
