@@ -224,6 +224,23 @@ auto Planned(Step step) -> decltype(step())
     }
 }
 
+// The answer for the exception being handled: a Failure's field and message, or for anything
+// else the message under `field`. Nothing but a result or a message leaves the binding.
+std::string Failed(const char *field)
+{
+    try {
+        throw;
+    } catch (const Failure &failure) {
+        return "{\"ok\":false,\"field\":" + Json(failure.field) + ",\"message\":" + Json(failure.message) + "}";
+    } catch (const std::bad_alloc &) {
+        return "{\"ok\":false,\"field\":" + Json(field) +
+               ",\"message\":\"out of memory: the request is too large for the page; attcalc takes more\"}";
+    } catch (const std::exception &error) {
+        return "{\"ok\":false,\"field\":" + Json(field) + ",\"message\":" +
+               Json(std::string("internal error: ") + error.what()) + "}";
+    }
+}
+
 std::string Compute(const Request &r)
 {
     try {
@@ -357,15 +374,8 @@ std::string Compute(const Request &r)
                    return all;
                }()) +
                "}";
-    } catch (const Failure &failure) {
-        return "{\"ok\":false,\"field\":" + Json(failure.field) + ",\"message\":" + Json(failure.message) + "}";
-    } catch (const std::bad_alloc &) {
-        // Nothing but a result or a message leaves the binding.
-        return "{\"ok\":false,\"field\":\"material\",\"message\":\"out of memory: the request is too large for "
-               "the page; attcalc takes more\"}";
-    } catch (const std::exception &error) {
-        return "{\"ok\":false,\"field\":\"material\",\"message\":" + Json(std::string("internal error: ") + error.what()) +
-               "}";
+    } catch (...) {
+        return Failed("material");
     }
 }
 
@@ -483,14 +493,8 @@ std::string Source(const SourceRequest &r)
                ",\"lines\":{\"energy\":" + JsonNumbers(energies) + ",\"narrow\":" + JsonNumbers(narrow) +
                ",\"broad\":" + JsonNumbers(broad) + "},\"curve\":" + curve +
                ",\"warnings\":" + JsonList(report.warnings) + "}";
-    } catch (const Failure &failure) {
-        return "{\"ok\":false,\"field\":" + Json(failure.field) + ",\"message\":" + Json(failure.message) + "}";
-    } catch (const std::bad_alloc &) {
-        return "{\"ok\":false,\"field\":\"nuclides\",\"message\":\"out of memory: the request is too large for "
-               "the page; attcalc takes more\"}";
-    } catch (const std::exception &error) {
-        return "{\"ok\":false,\"field\":\"nuclides\",\"message\":" +
-               Json(std::string("internal error: ") + error.what()) + "}";
+    } catch (...) {
+        return Failed("nuclides");
     }
 }
 
