@@ -360,11 +360,37 @@ double BuildupFactors::At(double energy, double mfp, EdgeSide side, bool deeper)
                     ErrorKind::kBeyondData);
     if (mfp == 0)
         return 1;
+    if (mfp > kMaxBuildupDepth)
+        return Deeper(energy, mfp, side);
+    return Fitted(energy, mfp, side);
+}
+
+double BuildupFactors::Fitted(double energy, double mfp, EdgeSide side) const
+{
     const double own = Own(energy, mfp, side);
     if (!near_data_)
         return own;
     return std::exp(std::log(own) + near_weight_ * (std::log(near_data_->Own(energy, mfp, side)) -
                                                     std::log(near_equivalent_->Own(energy, mfp, side))));
+}
+
+double BuildupFactors::Deeper(double energy, double mfp, EdgeSide side) const
+{
+    // Beyond its data a fit may run away: at low energies in potassium, iron or copper K^x grows
+    // faster than e^x, and B e^(-x) with it, so that a thicker shield would let more through. The
+    // fit is carried on only as far as B e^(-x) does not rise: g = ln B - x is taken at each whole
+    // mean free path from the data's end, each value at most the one before, and followed between
+    // them linearly, which is continuous at the data's end and never rises.
+    const auto g = [&](double x) { return std::log(Fitted(energy, x, side)) - x; };
+    double x0 = kMaxBuildupDepth, g0 = g(x0);
+    for (;;) {
+        const double x1 = x0 + 1;
+        const double g1 = std::min(g0, g(x1));
+        if (mfp <= x1)
+            return std::exp(g0 + (mfp - x0) * (g1 - g0) + mfp);
+        x0 = x1;
+        g0 = g1;
+    }
 }
 
 double BuildupFactors::Own(double energy, double mfp, EdgeSide side) const
@@ -423,8 +449,13 @@ double LayeredBuildup(const std::vector<const BuildupFactors *> &factors, const 
     double total = 0;
     for (double depth : depths)
         total += depth;
-    if (rule == LayerRule::kLast || n == 1)
-        return std::max(1.0, b(n - 1, total));
+    if (rule == LayerRule::kLast || n == 1) {
+        // The last layer that has a thickness: one of none is no layer at all.
+        std::size_t last = n - 1;
+        while (last > 0 && depths[last] == 0)
+            --last;
+        return std::max(1.0, b(last, total));
+    }
     // B_1(X_1) and what each later layer adds, B_n(X_n) - B_n(X_(n-1)): nothing for a layer
     // of no thickness, B(X) itself for one material however it is split.
     double sum = 0, reached = 0;

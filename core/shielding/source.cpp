@@ -10,7 +10,6 @@
 #include <att/units.h>
 #include <att/dose.h>
 
-#include "roots.h"
 #include "text.h"
 
 namespace att {
@@ -160,51 +159,291 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
     return rates;
 }
 
+namespace {
+
+// The rate of a source against the thickness of its last layer, each line's coefficients taken
+// once: what the search for a thickness asks a hundred times and more. Lines of one energy are
+// one. The rates are those of PointSource::Rates to rounding.
+class LastLayerCurve {
+public:
+    LastLayerCurve(const std::vector<SpectrumLine> &lines, double distance, const std::vector<Layer> &layers,
+                   const Lookup &lookup, RateOptions options)
+        : layers_(layers), lookup_(lookup), rule_(options.rule)
+    {
+        std::vector<SpectrumLine> merged = lines;
+        std::sort(merged.begin(), merged.end(),
+                  [](const SpectrumLine &a, const SpectrumLine &b) { return a.energy < b.energy; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            if (kept > 0 && merged[kept - 1].energy == merged[i].energy)
+                merged[kept - 1].weight += merged[i].weight;
+            else
+                merged[kept++] = merged[i];
+        }
+        merged.resize(kept);
+
+        const std::size_t n = layers.size();
+        room_ = distance;
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            room_ -= layers[i].thickness.value_or(0);
+        Conditions conditions;
+        conditions.lookup = lookup;
+        const Evaluator air(DryAir(), {Quantity::kKermaPerFluence}, conditions);
+        std::optional<Evaluator> air_mu;
+        if (options.air)
+            air_mu.emplace(DryAir(), std::vector<Column>{Quantity::kMu}, conditions);
+        std::vector<Evaluator> mu;
+        for (const Layer &layer : layers) {
+            mu.emplace_back(layer.material, std::vector<Column>{Quantity::kMu, Quantity::kMuRhoNoCoherent}, conditions);
+            factors_.emplace_back(layer.material, conditions.response);
+        }
+        for (const BuildupFactors &f : factors_)
+            pointers_.push_back(&f);
+        const double per_fluence = RatePerFluenceRate(options.dose) / (4 * M_PI * distance * distance);
+        limit_ = lookup.extrapolate ? kDeepestBuildupDepth : kMaxBuildupDepth;
+        for (const SpectrumLine &l : merged) {
+            Line line;
+            line.energy = l.energy;
+            const double kerma_per_fluence = air.Value(l.energy);
+            line.unshielded =
+                l.weight * (DosePerFluence(options.dose, l.energy, kerma_per_fluence).value_or(0) * per_fluence);
+            if (air_mu) {
+                line.air_mu = air_mu->Value(l.energy);
+                line.unshielded *= std::exp(-line.air_mu * room_);
+            }
+            std::vector<double> depths(n, 0.0);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::optional<double> v[2];
+                mu[i].At(l.energy, EdgeSide::kAbove, v);
+                const double density = layers[i].material.density().value_or(0);
+                if (i + 1 < n) {
+                    const double x = layers[i].thickness.value_or(0);
+                    line.mu_x_before += *v[0] * x;
+                    depths[i] = density * *v[1] * x;
+                    line.depth_before += depths[i];
+                } else {
+                    line.mu = *v[0];
+                    line.depth_per_cm = density * *v[1];
+                }
+            }
+            line.depths = depths;
+            line.inside = true;
+            for (const BuildupFactors &f : factors_)
+                line.inside = line.inside && l.energy >= f.min_energy() && l.energy <= f.max_energy();
+            line.inside = line.inside && line.depth_before <= limit_;
+            if (line.inside) {
+                line.before = LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_);
+                line.last_before = line.depth_before > 0 ? factors_.back().At(l.energy, line.depth_before,
+                                                                              EdgeSide::kAbove, lookup.extrapolate)
+                                                         : 1.0;
+                line.beyond = Combined(line, factors_.back().AtNearest(l.energy, kMaxBuildupDepth));
+            }
+            least_mu_ = std::min(least_mu_, line.mu);
+            // B grows with the depth up to the end of the data (or of the fit carried beyond it),
+            // and is taken there, or at the nearest point of the data, deeper still.
+            line.most_buildup = Buildup(line, 0.0, line.depth_before);
+            if (line.depth_per_cm > 0 && line.depth_before < limit_) {
+                const double t = (limit_ - line.depth_before) / line.depth_per_cm;
+                line.most_buildup = std::max(line.most_buildup, Buildup(line, t, limit_));
+            }
+            lines_.push_back(line);
+        }
+    }
+
+    // The rate (the sum over the lines) with the last layer t cm thick, by the broad or the narrow
+    // beam.
+    double operator()(double t, bool broad) const
+    {
+        double sum = 0;
+        for (const Line &line : lines_) {
+            const double air = line.air_mu > 0 ? std::exp(line.air_mu * t) : 1.0;
+            if (!broad) {
+                sum += line.unshielded * air * std::exp(-line.mu_x_before - line.mu * t);
+                continue;
+            }
+            const double depth = line.depth_before + line.depth_per_cm * t;
+            sum += line.unshielded * air * Buildup(line, t, depth) * std::exp(-depth);
+        }
+        return sum;
+    }
+
+    double room() const { return room_; }
+    double least_mu() const { return least_mu_; }
+
+    // The most that any last layer of t cm or more can let through: each line at its largest
+    // buildup factor (the buildup factors grow with depth) and without the air of the thickness.
+    double Most(double t, bool broad) const
+    {
+        double sum = 0;
+        for (const Line &line : lines_) {
+            const double air = line.air_mu > 0 ? std::exp(line.air_mu * room_) : 1.0;
+            if (broad)
+                sum += line.unshielded * air * line.most_buildup * std::exp(-line.depth_before - line.depth_per_cm * t);
+            else
+                sum += line.unshielded * air * std::exp(-line.mu_x_before - line.mu * t);
+        }
+        return sum;
+    }
+
+private:
+    struct Line {
+        double energy = 0;
+        double unshielded = 0;      // with the air of the distance less the layers before the last
+        double air_mu = 0;          // the air's mu, where the air is counted
+        double mu_x_before = 0;     // of the layers before the last
+        double depth_before = 0;    // mean free paths
+        double mu = 0;              // of the last layer, 1/cm
+        double depth_per_cm = 0;    // of the last layer, mean free paths per cm
+        bool inside = false;        // the energy within every layer's buildup data
+        double before = 1;          // B of the layers before the last (the last of no thickness)
+        double last_before = 1;     // the last layer's own B at the depth before it
+        std::vector<double> depths; // of each layer before the last, mean free paths (the last's 0)
+        double most_buildup = 1;    // the largest B of any thickness of the last layer
+        double beyond = 1;          // B deeper than the data
+    };
+
+    double Buildup(const Line &line, double t, double depth) const
+    {
+        if (t == 0 && line.inside)
+            return line.before;
+        if (line.inside) {
+            // Deeper than the data, B is the last layer's at the end of its data (40 mean free
+            // paths, even where the fit is carried further), as Rates takes it.
+            if (depth > limit_)
+                return line.beyond;
+            return Combined(line, factors_.back().At(line.energy, depth, EdgeSide::kAbove, lookup_.extrapolate));
+        }
+        // Beyond the data: every layer's B at the nearest point of its data, as Rates takes it.
+        std::vector<double> &depths = scratch_;
+        depths = line.depths;
+        depths.back() = line.depth_per_cm * t;
+        return LayeredBuildup(pointers_, depths, line.energy, EdgeSide::kAbove, lookup_.extrapolate, rule_, true);
+    }
+
+    // B of the layers, the last layer's own B being `own`.
+    double Combined(const Line &line, double own) const
+    {
+        if (rule_ == LayerRule::kLast || layers_.size() == 1)
+            return std::max(1.0, own);
+        return std::max(1.0, line.before + own - line.last_before);
+    }
+
+    std::vector<Layer> layers_;
+    Lookup lookup_;
+    LayerRule rule_;
+    std::vector<BuildupFactors> factors_;
+    std::vector<const BuildupFactors *> pointers_;
+    std::vector<Line> lines_;
+    mutable std::vector<double> scratch_;
+    double room_ = 0;
+    double limit_ = kMaxBuildupDepth;
+    double least_mu_ = HUGE_VAL;
+};
+
+}  // namespace
+
+std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector<double> &rates, double distance,
+                                                               std::vector<Layer> layers, const Lookup &lookup,
+                                                               RateOptions options, bool broad) const
+{
+    for (double rate : rates)
+        if (!(rate > 0) || !std::isfinite(rate))
+            throw Error("bad rate " + NumberText(rate) + " " + DoseRateUnit(options.dose) +
+                        ": a rate is a positive number");
+    if (layers.empty())
+        throw Error("no layer to find the thickness of");
+    // The rates without the last layer: what Rates refuses is refused here in its words.
+    layers.back().thickness = 0;
+    Rates(distance, layers, lookup, options);
+    const LastLayerCurve curve(lines(), distance, layers, lookup, options);
+    const auto f = [&](double t) { return curve(t, broad); };
+    const double room = curve.room();
+    double smallest = HUGE_VAL;
+    for (double rate : rates)
+        smallest = std::min(smallest, rate);
+
+    // The curve sampled from no thickness outwards, in steps that change it by less than half
+    // (a shield that first raises the rate, buildup near the surface of a light medium, is followed
+    // through its rise and fall), until no thicker shield can let the smallest rate through (each
+    // line at most at its largest buildup factor) or the distance is reached.
+    std::vector<std::pair<double, double>> samples = {{0.0, f(0.0)}};
+    const double one_mfp = std::isfinite(curve.least_mu()) && curve.least_mu() > 0 ? 1 / curve.least_mu() : room;
+    double step = std::min(room, std::max(1e-9 * room, 0.05 * one_mfp));
+    const double most_change = std::log(1.5);
+    while (samples.back().first < room && curve.Most(samples.back().first, broad) > smallest) {
+        const auto [t0, f0] = samples.back();
+        const double t1 = std::min(room, t0 + step);
+        const double f1 = f(t1);
+        const double change = f0 > 0 && f1 > 0 ? std::fabs(std::log(f1 / f0)) : (f0 == f1 ? 0.0 : HUGE_VAL);
+        if (change > most_change && t1 - t0 > 1e-9 * room) {
+            step = 0.5 * (t1 - t0);
+            continue;
+        }
+        samples.push_back({t1, f1});
+        step = std::min(change < 0.5 * most_change ? 2 * step : step, one_mfp);
+    }
+
+    std::vector<std::optional<double>> found;
+    for (double rate : rates) {
+        std::size_t k = samples.size();
+        while (k > 0 && !(samples[k - 1].second > rate))
+            --k;
+        if (k == 0) {
+            found.push_back(0.0);  // no thickness lets more through
+            continue;
+        }
+        if (k == samples.size()) {
+            found.push_back(std::nullopt);  // beyond the distance
+            continue;
+        }
+        // Between the last sample above the rate and the next, down to 1e-11 of the thickness (or
+        // of the distance, for a crossing at no thickness at all), by regula falsi on the logarithm
+        // of the rate (Illinois: an end kept twice has its value halved), with a bisection where it
+        // stalls: the thinner end of the bracket that meets the rate.
+        double low = samples[k - 1].first, high = samples[k].first;
+        const auto excess = [&](double t) {
+            const double v = f(t);
+            return v > 0 ? std::log(v / rate) : -HUGE_VAL;
+        };
+        double g_low = std::log(samples[k - 1].second / rate), g_high = excess(high);
+        int kept = 0;  // which end was kept last: -1 low, +1 high
+        for (int i = 0; i < 200; ++i) {
+            const double tolerance = 1e-11 * std::max(high, 1e-3 * room);
+            if (high - low <= tolerance)
+                break;
+            double t = std::isfinite(g_high) ? high - g_high * (high - low) / (g_high - g_low) : 0.5 * (low + high);
+            if (i % 4 == 3 || !(t > low && t < high))
+                t = 0.5 * (low + high);  // every fourth step halves the bracket, whatever the ends do
+            t = std::min(std::max(t, low + 0.5 * tolerance), high - 0.5 * tolerance);
+            const double g = excess(t);
+            if (g > 0) {
+                low = t;
+                g_low = g;
+                if (kept == 1)
+                    g_high *= 0.5;
+                kept = 1;
+            } else {
+                high = t;
+                g_high = g;
+                if (kept == -1)
+                    g_low *= 0.5;
+                kept = -1;
+            }
+        }
+        found.push_back(high);
+    }
+    return found;
+}
+
 double PointSource::ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup,
                                  RateOptions options, bool broad) const
 {
-    if (!(rate > 0) || !std::isfinite(rate))
-        throw Error("bad rate " + NumberText(rate) + " " + DoseRateUnit(options.dose) + ": a rate is a positive number");
-    if (layers.empty())
-        throw Error("no layer to find the thickness of");
-    Layer &last = layers.back();
-    const auto at = [&](double thickness) {
-        last.thickness = thickness;
-        const AirKermaRates r = Rates(distance, layers, lookup, options);
-        return broad ? r.broad : r.narrow;
-    };
-    if (at(0) <= rate)
-        return 0;
-    // Out to a thickness that meets the rate and whose doubling does too; then back in steps to
-    // the last thickness that does not, and between the two by bisection.
-    Conditions c;
-    c.lookup = lookup;
-    const Evaluator mu(last.material, {Quantity::kMu}, c);
-    double least_mu = HUGE_VAL;
-    for (const SpectrumLine &line : lines())
-        least_mu = std::min(least_mu, mu.Value(line.energy));
-    double room = distance;  // what the other layers leave of the distance
-    for (std::size_t i = 0; i + 1 < layers.size(); ++i)
-        room -= layers[i].thickness.value_or(0);
-    double high = std::min(room, std::max(1e-4, 1 / least_mu));
-    while (at(high) > rate || at(std::min(2 * high, room)) > rate) {
-        if (high >= room)
-            throw Error("no thickness of " + Quoted(last.material.name()) + " within the distance (" +
-                        NumberText(distance) + " cm) brings the rate down to " + NumberText(rate) + " " +
-                        DoseRateUnit(options.dose));
-        high = std::min(2 * high, room);
-    }
-    constexpr int kSteps = 200;
-    double low = 0;
-    for (int k = kSteps - 1; k >= 0; --k) {
-        const double t = high * k / kSteps;
-        if (at(t) > rate) {
-            low = t;
-            high = high * (k + 1) / kSteps;
-            break;
-        }
-    }
-    return Bisect([&](double t) { return at(t) > rate; }, low, high, 1e-10);
+    const std::string name = layers.empty() ? "" : layers.back().material.name();
+    const std::optional<double> t = ThicknessesFor({rate}, distance, std::move(layers), lookup, options, broad)[0];
+    if (!t)
+        throw Error("no thickness of " + Quoted(name) + " within the distance (" + NumberText(distance) +
+                    " cm) brings the rate down to " + NumberText(rate) + " " + DoseRateUnit(options.dose));
+    return *t;
 }
 
 }  // namespace att

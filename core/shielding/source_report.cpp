@@ -8,6 +8,8 @@
 #include <att/nuclide.h>
 #include <att/number.h>
 
+#include "text.h"
+
 namespace att {
 
 std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv)
@@ -70,32 +72,45 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
         std::vector<Layer> before = layers;
         before.back().thickness = 0;
         rates = source.Rates(q.distance, before, q.lookup, q.options);
-        const auto solve = [&](double rate, bool broad) {
-            return source.ThicknessFor(rate, q.distance, layers, q.lookup, q.options, broad);
-        };
+        std::vector<std::string> beyond;  // what no thickness within the distance reaches
         for (const bool broad : {true, false}) {
             const std::string beam = broad ? "broad" : "narrow";
+            const double start = broad ? rates.broad : rates.narrow;
+            const std::vector<double> asked =
+                q.target ? std::vector<double>{*q.target} : std::vector<double>{start / 2, start / 10, start / 100};
+            const std::vector<std::optional<double>> t =
+                source.ThicknessesFor(asked, q.distance, layers, q.lookup, q.options, broad);
             if (q.target) {
-                const double t = solve(*q.target, broad);
+                if (!t[0])
+                    throw Error("no thickness of " + Quoted(layers.back().material.name()) + " within the distance (" +
+                                NumberText(q.distance) + " cm) brings the rate down to " + NumberText(*q.target) +
+                                " " + unit);
                 std::vector<Layer> found_layers = layers;
-                found_layers.back().thickness = t;
+                found_layers.back().thickness = *t[0];
                 const AirKermaRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
-                found.push_back({"thickness_" + beam, t, "cm"});
+                found.push_back({"thickness_" + beam, *t[0], "cm"});
                 found.push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
-                (broad ? report.thickness_broad : report.thickness_narrow) = t;
+                (broad ? report.thickness_broad : report.thickness_narrow) = *t[0];
                 if (broad)
                     rates.warnings = at.warnings;
-            } else {
-                const double start = broad ? rates.broad : rates.narrow;
-                const double hvl = solve(start / 2, broad), tvl1 = solve(start / 10, broad),
-                             tvl2 = solve(start / 100, broad);
-                found.push_back({"hvl_" + beam, hvl, "cm"});
-                found.push_back({"tvl1_" + beam, tvl1, "cm"});
-                found.push_back({"tvle_" + beam, tvl2 - tvl1, "cm"});
-                if (broad)
-                    report.tenth_broad = tvl1;
+                continue;
             }
+            const auto named = [&](const char *what, std::optional<double> value) {
+                found.push_back({std::string(what) + "_" + beam, value, "cm"});
+                if (!value)
+                    beyond.push_back(std::string(what) + "_" + beam);
+            };
+            named("hvl", t[0]);
+            named("tvl1", t[1]);
+            named("tvle", t[1] && t[2] ? std::optional<double>(*t[2] - *t[1]) : std::nullopt);
+            if (broad)
+                report.tenth_broad = t[1];
         }
+        if (!beyond.empty())
+            rates.warnings.push_back("no thickness of " + Quoted(layers.back().material.name()) +
+                                     " within the distance (" + NumberText(q.distance) + " cm) reaches " +
+                                     Listed(beyond, "and") + ": " + (beyond.size() == 1 ? "it is" : "they are") +
+                                     " given as none");
     } else {
         rates = source.Rates(q.distance, layers, q.lookup, q.options);
     }

@@ -97,8 +97,9 @@ public:
 
     // B at the energy (keV) and depth (mean free paths, mu without coherent scattering). Throws
     // Error of kind kBeyondData for an energy outside the data, kDepthOutOfRange beyond 40 mean
-    // free paths unless deeper is true (then the GP formula goes on to 100, kBeyondData beyond),
-    // and of kind kInput for a depth that is not a number of zero or more.
+    // free paths unless deeper is true (then the GP formula goes on to 100, kBeyondData beyond, as
+    // far as B e^(-x) does not rise with depth: never more through a thicker shield), and of kind
+    // kInput for a depth that is not a number of zero or more.
     double At(double energy, double mfp, EdgeSide side = EdgeSide::kAbove, bool deeper = false) const;
 
     // B at the point of the data nearest the energy and depth: the energy within the data's, the
@@ -136,6 +137,10 @@ private:
     };
     double RowBuildup(std::size_t i, double mfp) const;
     double Own(double energy, double mfp, EdgeSide side) const;
+    // Within the data: the fit, corrected near a medium; beyond them: carried on while B e^(-x)
+    // does not rise.
+    double Fitted(double energy, double mfp, EdgeSide side) const;
+    double Deeper(double energy, double mfp, EdgeSide side) const;
     explicit BuildupFactors(BuildupResponse response) : response_(response) {}
     void EquivalentZ(const Material &material, int without_z);
     void Build(std::vector<double> energies, std::vector<Row> rows, const std::vector<double> &edges);

@@ -91,6 +91,13 @@ public:
     double ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup = {},
                         RateOptions options = {}, bool broad = true) const;
 
+    // The same for several rates at once, from one look at the rate against the thickness: for
+    // each, the thickness, or none where no thickness within the distance brings the rate down to
+    // it. Each line's coefficients are taken once, not at each thickness tried.
+    std::vector<std::optional<double>> ThicknessesFor(const std::vector<double> &rates, double distance,
+                                                      std::vector<Layer> layers, const Lookup &lookup = {},
+                                                      RateOptions options = {}, bool broad = true) const;
+
 private:
     std::vector<SpectrumLine> lines_;
 };
