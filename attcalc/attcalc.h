@@ -31,6 +31,7 @@ struct Settings {
     std::optional<double> activity;     // Bq
     std::vector<std::string> nuclides;  // --nuclide, "NAME" or "NAME ACTIVITY"
     std::optional<double> cutoff;       // keV
+    std::optional<std::string> cutoff_text;  // as typed, read in the unit of -u
     bool air = false;                   // count the air between source and point
     std::optional<double> decay;        // s
     std::optional<att::DoseQuantity> dose;
@@ -94,8 +95,12 @@ void ReadShieldMaterial(int argc, char **argv, const Settings &s, att::Request *
 
 // The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
 // Throws Error.
+// Each warning on standard error, "attcalc: warning: ...".
+void Warn(const std::vector<std::string> &warnings);
+
 std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,
-                                         Input *in);
+                                         Input *in,
+                                         att::SpectrumReader *read = nullptr);
 
 // The modes: -l, --info, the table, --source, --spectrum. Each returns the exit status.
 void ListMaterials(const Settings &s, const char *word);

@@ -224,7 +224,7 @@ Settings ParseOptions(int argc, char **argv)
             case kLayersRule: s.conditions.layer_rule = att::ParseLayerRule(optarg); break;
             case kNuclide: s.nuclides.push_back(optarg); break;
             case kNuclides: s.list_nuclides = true; break;
-            case kCutoff: s.cutoff = att::ParseEnergy(optarg, att::EnergyUnit::kKeV); break;
+            case kCutoff: s.cutoff_text = optarg; break;
             case kAir: s.air = true; break;
             case kDecay: s.decay = att::ParseDuration(optarg); break;
             case kDose:
@@ -258,6 +258,16 @@ Settings ParseOptions(int argc, char **argv)
             }
         } catch (const att::Error &error) {
             Usage(std::string(error.what()) + " (option " + option + ")");
+        }
+    }
+    // An energy without its unit is in the unit of -u, wherever -u stands.
+    if (s.cutoff_text) {
+        try {
+            s.cutoff = att::ParseEnergy(*s.cutoff_text, s.unit);
+            if (const char *fault = att::CutoffFault(*s.cutoff))
+                throw att::Error("bad cutoff " + att::Quoted(*s.cutoff_text) + ": " + fault);
+        } catch (const att::Error &error) {
+            Usage(std::string(error.what()) + " (option --cutoff)");
         }
     }
     return s;

@@ -145,13 +145,19 @@ void ReadShieldMaterial(int argc, char **argv, const Settings &s, att::Request *
     r->energies.assign(argv + optind, argv + argc);
 }
 
+void Warn(const std::vector<std::string> &warnings)
+{
+    for (const std::string &warning : warnings)
+        std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
+}
+
 // The lines "ENERGY NUMBER" of a spectrum or a source, from the file or ("-") standard input.
 // Throws Error.
 std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineFormat format, const Settings &s,
-                                         Input *in)
+                                         Input *in, att::SpectrumReader *read)
 {
     if (path != "-")
-        return att::ReadLinesFile(path, s.unit, format);
+        return att::ReadLinesFile(path, s.unit, format, read);
     att::SpectrumReader reader("standard input", s.unit, format);
     char *line;
     std::size_t length;
@@ -161,7 +167,10 @@ std::vector<att::SpectrumLine> ReadLines(const std::string &path, att::LineForma
             throw att::Error(att::LongLine("standard input", number));
         reader.AddLine(std::string_view(line, length));
     }
-    return reader.Lines();
+    std::vector<att::SpectrumLine> lines = reader.Lines();
+    if (read != nullptr)
+        *read = std::move(reader);
+    return lines;
 }
 
 }  // namespace attcalc

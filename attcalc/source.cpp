@@ -43,16 +43,15 @@ namespace {
 att::PointSource ReadSource(const Settings &s, Input *in)
 {
     try {
-        std::vector<att::SpectrumLine> lines = ReadLines(*s.source, att::kSourceLines, s, in);
-        if (s.cutoff)
-            lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                       [&s](const att::SpectrumLine &l) { return l.energy < *s.cutoff; }),
-                        lines.end());
-        if (!s.activity && std::all_of(lines.begin(), lines.end(), [](const att::SpectrumLine &l) { return l.weight <= 1; }))
-            std::fprintf(stderr, "attcalc: warning: the intensities of %s are all 1 or less, as photons per decay "
-                                 "are; they are read as photons per second: --activity A gives the activity\n",
-                         *s.source == "-" ? "standard input" : att::Quoted(*s.source).c_str());
-        return s.activity ? att::PointSource::FromYields(lines, *s.activity) : att::PointSource(lines);
+        att::SpectrumReader read("");
+        std::vector<att::SpectrumLine> lines = ReadLines(*s.source, att::kSourceLines, s, in, &read);
+        std::vector<std::string> warnings;
+        const att::PointSource source =
+            att::LinesSource(std::move(lines), read, *s.source == "-" ? "standard input" : att::Quoted(*s.source),
+                             s.activity, s.cutoff, &warnings);
+        for (const std::string &warning : warnings)
+            std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
+        return source;
     } catch (const att::Error &error) {
         Refuse(error);
     }
@@ -65,17 +64,19 @@ att::PointSource ReadSource(const Settings &s, Input *in)
 // without thickness, the thickness of it that meets --target, or its half- and tenth-value layers.
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
-    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
+    std::vector<std::string> said;
+    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r, &said); });
+    Warn(said);
     ReadShieldMaterial(argc, argv, s, &r, in, s.source, "source");
     att::SourceQuestion q;
     q.layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
-    std::vector<att::SummaryItem> said;
+    std::vector<att::SummaryItem> summary;
     std::optional<att::PointSource> source;
     if (s.source) {
         source = ReadSource(s, in);
     } else {
         try {
-            source = att::NuclidesSource(s.nuclides, s.activity, s.decay, s.cutoff, &said);
+            source = att::NuclidesSource(s.nuclides, s.activity, s.decay, s.cutoff, &summary);
         } catch (const att::Error &error) {
             Refuse(error, "--nuclide: ");
         }
@@ -98,12 +99,11 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     }
     att::SourceReport report;
     try {
-        report = att::ReportSource(*source, q, std::move(said));
+        report = att::ReportSource(*source, q, std::move(summary));
     } catch (const att::Error &error) {
         Refuse(error);
     }
-    for (const std::string &warning : report.warnings)
-        std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
+    Warn(report.warnings);
     const std::vector<std::vector<std::string>> table = att::SourceTable(report, s.unit, s.precision, s.csv);
     for (std::size_t i = s.header ? 0 : 1; i < table.size(); ++i)
         WriteRow(table[i], s.csv);

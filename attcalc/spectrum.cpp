@@ -53,7 +53,9 @@ att::Spectrum ReadSpectrum(const Settings &s, Input *in)
 // MATERIAL and no thickness, its half-value layers in MATERIAL (after the layers, if any).
 int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
-    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
+    std::vector<std::string> said;
+    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r, &said); });
+    Warn(said);
     ReadShieldMaterial(argc, argv, s, &r, in, s.spectrum, "spectrum");
     std::optional<att::Material> material;
     layers = Plan([&] { return att::PlanSpectrumLayers(r, std::move(layers), &material); });

@@ -136,7 +136,9 @@ void ArgumentRows(Table &table, const std::vector<double> &energies, char **text
 int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in)
 {
     std::int64_t lines_read = 0;  // of standard input, by a composition read from there
-    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r); });
+    std::vector<std::string> said;
+    std::vector<att::Layer> layers = Plan([&] { return att::PlanLayers(r, &said); });
+    Warn(said);
     if (layers.empty()) {
         if (s.info && !s.file && optind + 1 == argc && DescribeNuclide(argv[optind], s)) {
             FlushResults();

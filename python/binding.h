@@ -29,6 +29,7 @@
 #include <att/dose.h>
 #include <att/layer.h>
 #include <att/nuclide.h>
+#include <att/source_report.h>
 
 namespace py = pybind11;
 

@@ -36,8 +36,16 @@ void DefineSource(py::module_ &module)
     source.def_static(
         "from_file",
         [activity_of, make_source](const std::string &path, const py::object &activity) {
-            const auto lines = Core([&] { return att::ReadLinesFile(path, att::EnergyUnit::kKeV, att::kSourceLines); });
-            return make_source(lines, activity_of(activity));
+            // The file's header may say what its intensities count (per cent, per decay, per second).
+            att::SpectrumReader read("");
+            auto lines = Core([&] { return att::ReadLinesFile(path, att::EnergyUnit::kKeV, att::kSourceLines, &read); });
+            const std::optional<double> a = activity_of(activity);
+            std::vector<std::string> warnings;
+            att::PointSource source = Core([&] {
+                return att::LinesSource(std::move(lines), read, att::Quoted(path), a, std::nullopt, &warnings);
+            });
+            Warn(warnings);
+            return source;
         },
         py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
         "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
@@ -172,19 +180,21 @@ void DefineSource(py::module_ &module)
                     list.emplace_back(pair[0].cast<std::string>(), py::reinterpret_borrow<py::object>(pair[1]));
                 }
             }
-            const double seconds = decay.is_none() ? 0 : AsDouble(decay, "decay time", att::ParseDuration);
-            const double from = cutoff.is_none() ? 0 : AsDouble(cutoff, "cutoff", ParseKeV);
-            std::vector<att::SpectrumLine> lines;
+            // The core checks every value, numbers as texts, and builds the source as attcalc's.
+            std::optional<double> seconds, from;
+            if (!decay.is_none())
+                seconds = AsDouble(decay, "decay time", att::ParseDuration);
+            if (!cutoff.is_none())
+                from = AsDouble(cutoff, "cutoff", ParseKeV);
+            std::vector<att::NuclideAmount> amounts;
             for (const auto &[name, given] : list) {
                 if (given.is_none())
                     throw py::value_error("the nuclide " + att::Quoted(name) + " needs its activity: activity=A, such as "
                                           "\"1GBq\"");
-                const double a = AsDouble(given, "activity", att::ParseActivity);
-                const att::Nuclide n = Core([&] { return att::FindNuclide(name); });
-                const std::vector<att::SpectrumLine> emitted = n.Emitted(a, seconds, from);
-                lines.insert(lines.end(), emitted.begin(), emitted.end());
+                amounts.push_back({name, AsDouble(given, "activity", att::ParseActivity)});
             }
-            return Core([&] { return att::PointSource(lines); });
+            std::vector<att::SummaryItem> said;
+            return Core([&] { return att::NuclidesSource(amounts, std::nullopt, seconds, from, &said); });
         },
         py::arg("nuclides"), py::arg("activity") = py::none(), py::kw_only(), py::arg("decay") = py::none(),
         py::arg("cutoff") = py::none(),

@@ -390,6 +390,31 @@ std::string JsonNumbers(const std::vector<double> &values)
 // The points of the plot of the rate against the last layer's thickness.
 constexpr int kCurvePoints = 121;
 
+// The most nuclides and photon lines of a point source the page computes: more is for attcalc.
+constexpr long kMostNuclides = 1000;
+constexpr long kMostLines = 20000;
+
+// How thick the plot of the rate against the last layer's thickness goes: a quarter beyond the
+// thickness found for the target, or beyond the one for a thousandth of the rate, or the room the
+// distance leaves.
+double PlotDepth(const att::PointSource &source, const att::SourceQuestion &q, const att::SourceReport &report)
+{
+    const double found = std::max(report.thickness_broad.value_or(0), report.thickness_narrow.value_or(0));
+    if (found > 0)
+        return 1.25 * found;
+    const double start = std::max(report.rates.broad, report.rates.narrow);
+    if (start > 0) {
+        const std::optional<double> t =
+            source.ThicknessesFor({start / 1000}, q.distance, q.layers, q.lookup, q.options)[0];
+        if (t && *t > 0)
+            return 1.25 * *t;
+    }
+    double room = q.distance;
+    for (std::size_t i = 0; i + 1 < q.layers.size(); ++i)
+        room -= q.layers[i].thickness.value_or(0);
+    return room;
+}
+
 // A point source: its rates at the distance, bare and behind the layers, line by line and in sum,
 // with the summary and table as attcalc prints them; with a last layer without thickness, the
 // thickness of it that meets the target (or its half- and tenth-value layers) and the rates
@@ -402,6 +427,9 @@ std::string Source(const SourceRequest &r)
         const std::vector<std::string> nuclides = Lines(r.nuclides);
         if (nuclides.empty())
             throw Failure{"nuclides", "no nuclide given: type one a line, such as Co-60 1GBq"};
+        if (static_cast<long>(nuclides.size()) > kMostNuclides)
+            throw Failure{"nuclides", "at most " + std::to_string(kMostNuclides) + " nuclides here; attcalc takes more"};
+        Planned([&] { return att::ParsePrecision(std::to_string(r.precision)); });
         const std::string activity = Trimmed(r.activity), decay = Trimmed(r.decay), cutoff = Trimmed(r.cutoff),
                           distance = Trimmed(r.distance), dose = Trimmed(r.dose), target = Trimmed(r.target);
         std::optional<double> activity_bq, decay_s, cutoff_kev;
@@ -410,12 +438,17 @@ std::string Source(const SourceRequest &r)
             activity_bq = In("activity", [&] { return att::ParseActivity(activity); });
         if (!decay.empty())
             decay_s = In("decay", [&] { return att::ParseDuration(decay); });
-        if (!cutoff.empty())
-            cutoff_kev = In("cutoff", [&] { return att::ParseEnergy(cutoff, att::EnergyUnit::kKeV); });
-        if (!dose.empty())
-            quantity = In("dose", [&] { return att::ParseDoseQuantity(dose); });
         att::SourceQuestion q;
         q.unit = In("unit", [&] { return att::ParseEnergyUnit(r.unit.empty() ? "keV" : r.unit); });
+        if (!cutoff.empty())
+            cutoff_kev = In("cutoff", [&] {
+                const double kev = att::ParseEnergy(cutoff, q.unit);
+                if (const char *fault = att::CutoffFault(kev))
+                    throw att::Error("bad cutoff " + att::Quoted(cutoff) + ": " + fault);
+                return kev;
+            });
+        if (!dose.empty())
+            quantity = In("dose", [&] { return att::ParseDoseQuantity(dose); });
         if (!distance.empty())
             q.distance = Planned([&] { return att::ParseDistance(distance); });
         if (!r.layersRule.empty())
@@ -437,7 +470,8 @@ std::string Source(const SourceRequest &r)
         request.dose = bool(quantity);
         request.target = !target.empty();
         Planned([&] { att::CheckOptions(request); return 0; });
-        q.layers = Planned([&] { return att::PlanSourceLayers(request, att::PlanLayers(request)); });
+        std::vector<std::string> layer_warnings;
+        q.layers = Planned([&] { return att::PlanSourceLayers(request, att::PlanLayers(request, &layer_warnings)); });
         q.options.dose = quantity.value_or(att::DoseQuantity::kAirKerma);
         if (!target.empty()) {
             const auto [of, rate] = In("target", [&] { return att::ParseDoseRate(target, quantity); });
@@ -447,7 +481,11 @@ std::string Source(const SourceRequest &r)
         std::vector<att::SummaryItem> said;
         const att::PointSource source =
             In("nuclides", [&] { return att::NuclidesSource(nuclides, activity_bq, decay_s, cutoff_kev, &said); });
-        const att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
+        if (static_cast<long>(source.lines().size()) > kMostLines)
+            throw Failure{"nuclides", "at most " + std::to_string(kMostLines) + " photon lines here (these nuclides have " +
+                                          std::to_string(source.lines().size()) + "); attcalc takes more"};
+        att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
+        report.warnings.insert(report.warnings.begin(), layer_warnings.begin(), layer_warnings.end());
 
         std::string text, csv;
         for (bool comma : {false, true}) {
@@ -460,22 +498,17 @@ std::string Source(const SourceRequest &r)
         }
         const std::string summary = att::SummaryText(report.summary, r.precision, false);
         csv += att::SummaryText(report.summary, r.precision, true);
+        // The plot never decides whether an answer is given: where it cannot be drawn, there is none.
         std::string curve = "null";
         if (report.open) {
-            double most = 0;
-            if (report.thickness_broad)
-                most = 1.25 * std::max(*report.thickness_broad, report.thickness_narrow.value_or(0));
-            if (!(most > 0)) {
-                const double start = std::max(report.rates.broad, report.rates.narrow);
-                most = In("layers", [&] {
-                    return 1.25 * source.ThicknessFor(start / 1000, q.distance, q.layers, q.lookup, q.options);
-                });
+            try {
+                const att::RateCurve c = att::RatesAgainstThickness(source, q, PlotDepth(source, q, report), kCurvePoints);
+                curve = "{\"thickness\":" + JsonNumbers(c.thickness) + ",\"narrow\":" + JsonNumbers(c.narrow) +
+                        ",\"broad\":" + JsonNumbers(c.broad) +
+                        ",\"material\":" + Json(q.layers.back().material.name()) + "}";
+            } catch (const att::Error &) {
+                curve = "null";
             }
-            const att::RateCurve c =
-                In("layers", [&] { return att::RatesAgainstThickness(source, q, most, kCurvePoints); });
-            curve = "{\"thickness\":" + JsonNumbers(c.thickness) + ",\"narrow\":" + JsonNumbers(c.narrow) +
-                    ",\"broad\":" + JsonNumbers(c.broad) + ",\"material\":" + Json(q.layers.back().material.name()) +
-                    "}";
         }
         std::vector<double> energies, narrow, broad;
         for (const att::LineRate &line : report.rates.lines) {

@@ -56,13 +56,13 @@ double ParseDistance(std::string_view text)
     return cm;
 }
 
-std::vector<Layer> PlanLayers(const Request &request)
+std::vector<Layer> PlanLayers(const Request &request, std::vector<std::string> *warnings)
 {
     std::vector<Layer> layers;
     for (std::size_t i = 0; i < request.layers.size(); ++i) {
         const std::string &text = request.layers[i];
         try {
-            layers.push_back(ParseLayer(text));
+            layers.push_back(ParseLayer(text, warnings));
         } catch (const Error &error) {
             // A missing density is a mistake of the request; any other, of its text.
             throw RequestError(error.what(), "-L", error.kind() == ErrorKind::kNoDensity, error.kind());

@@ -11,7 +11,49 @@
 
 namespace att {
 
-Layer ParseLayer(std::string_view typed)
+namespace {
+
+// The material of a layer's text and its density after the last "@", if any.
+Material LayerMaterial(std::string_view typed, std::string_view rest, std::vector<std::string> *warnings)
+{
+    std::optional<double> density;
+    const std::size_t at = rest.rfind('@');
+    if (at != std::string_view::npos) {
+        try {
+            density = ParseDensity(rest.substr(at + 1));
+        } catch (const Error &error) {
+            throw Error("bad layer " + Quoted(typed) + ": " + error.what());
+        }
+        rest = rest.substr(0, at);
+    }
+    while (!rest.empty() && IsBlank(rest.front()))
+        rest.remove_prefix(1);
+    while (!rest.empty() && IsBlank(rest.back()))
+        rest.remove_suffix(1);
+    Resolution resolution;
+    Material material = Resolve(rest, &resolution);
+    if (warnings != nullptr)
+        warnings->insert(warnings->end(), resolution.warnings.begin(), resolution.warnings.end());
+    if (density)
+        material.SetDensity(*density);
+    return material;
+}
+
+// The whole text as the material of a layer without thickness, with its density.
+Layer Open(std::string_view typed, std::string_view text, std::vector<std::string> *warnings)
+{
+    std::vector<std::string> said;
+    Material material = LayerMaterial(typed, text, &said);
+    if (!material.density())
+        throw Error("no density");
+    if (warnings != nullptr)
+        warnings->insert(warnings->end(), said.begin(), said.end());
+    return {std::move(material), std::nullopt};
+}
+
+}  // namespace
+
+Layer ParseLayer(std::string_view typed, std::vector<std::string> *warnings)
 {
     const std::string plain = WithAsciiBlanks(typed);
     const std::string_view text = plain;
@@ -46,30 +88,23 @@ Layer ParseLayer(std::string_view typed)
         try {
             thickness = ParseThickness(number);
         } catch (const Error &error) {
-            throw Error("bad layer " + Quoted(typed) + ": " + error.what());
+            // A layer without a thickness is a material, whatever its first word ("50% water +
+            // 50% Pb@5"); if the whole is none, the first word was a bad thickness.
+            try {
+                return Open(typed, text, warnings);
+            } catch (const Error &) {
+                throw Error("bad layer " + Quoted(typed) + ": " + error.what());
+            }
         }
         rest = text.substr(blank);
     } else if (starts_with_number) {
-        throw Error("bad layer " + Quoted(typed) + ": a thickness and a material, such as \"2mm Pb\"");
-    }
-    // A density after the last "@".
-    std::optional<double> density;
-    const std::size_t at = rest.rfind('@');
-    if (at != std::string_view::npos) {
         try {
-            density = ParseDensity(rest.substr(at + 1));
-        } catch (const Error &error) {
-            throw Error("bad layer " + Quoted(typed) + ": " + error.what());
+            return Open(typed, text, warnings);
+        } catch (const Error &) {
+            throw Error("bad layer " + Quoted(typed) + ": a thickness and a material, such as \"2mm Pb\"");
         }
-        rest = rest.substr(0, at);
     }
-    while (!rest.empty() && IsBlank(rest.front()))
-        rest.remove_prefix(1);
-    while (!rest.empty() && IsBlank(rest.back()))
-        rest.remove_suffix(1);
-    Material material = Resolve(rest);
-    if (density)
-        material.SetDensity(*density);
+    Material material = LayerMaterial(typed, rest, warnings);
     if (!material.density())
         throw Error("no density known for " + Quoted(material.name()) + " in the layer " + Quoted(typed) +
                         ": give it after the material, as \"" +

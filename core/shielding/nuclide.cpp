@@ -137,7 +137,7 @@ std::vector<SpectrumLine> Nuclide::Emitted(double activity, double seconds, doub
 
 Nuclide FindNuclide(std::string_view text)
 {
-    const std::string wanted = Canonical(text);
+    const std::string wanted = text.size() <= kLongestNuclideName ? Canonical(text) : "";
     for (int i = 0; i < kNuclideCount; ++i)
         if (!wanted.empty() && NormalizedName(kNuclideData[i].key) == wanted)
             return Nuclide(i);
@@ -156,11 +156,14 @@ Nuclide FindNuclide(std::string_view text)
 
 std::vector<Nuclide> SearchNuclides(std::string_view word)
 {
-    const std::string wanted = NormalizedName(word);
     std::vector<Nuclide> found;
+    if (word.size() > kLongestNuclideName)
+        return found;  // longer than any key or element's name
+    const std::string wanted = NormalizedName(word), canonical = Canonical(word);
     for (int i = 0; i < kNuclideCount; ++i)
         if (NormalizedName(kNuclideData[i].key).find(wanted) != std::string::npos ||
-            NormalizedName(kNuclideData[i].element).find(wanted) != std::string::npos || Canonical(word) == NormalizedName(kNuclideData[i].key))
+            NormalizedName(kNuclideData[i].element).find(wanted) != std::string::npos ||
+            canonical == NormalizedName(kNuclideData[i].key))
             found.push_back(Nuclide(i));
     return found;
 }
@@ -175,9 +178,25 @@ double ParseDuration(std::string_view text)
     while (!unit.empty() && (unit.front() == ' ' || unit.front() == '\t'))
         unit.remove_prefix(1);
     for (const auto &[name, seconds] : kUnits)
-        if (unit == name && read.status == NumberStatus::kOk && value >= 0 && std::isfinite(value * seconds))
-            return value * seconds;
+        if (unit == name && read.status == NumberStatus::kOk && !DurationFault(value * seconds))
+            return value * seconds + 0.0;  // -0 is 0
     throw Error("bad time " + Quoted(text) + ": a number of zero or more with its unit, s, min, h, d, y or a");
+}
+
+const char *DurationFault(double seconds)
+{
+    if (!(seconds >= 0))
+        return "a time is a number of zero or more";
+    if (!std::isfinite(seconds))
+        return "beyond the range of numbers";
+    return nullptr;
+}
+
+const char *CutoffFault(double kev)
+{
+    if (!(kev >= 0) || !std::isfinite(kev))
+        return "a cutoff is an energy of zero or more";
+    return nullptr;
 }
 
 }  // namespace att

@@ -27,33 +27,111 @@ std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bo
     return out;
 }
 
+std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclides)
+{
+    std::vector<NuclideAmount> amounts;
+    for (const std::string &given : nuclides) {
+        const std::size_t blank = given.find_first_of(" \t");
+        NuclideAmount amount{given.substr(0, blank), std::nullopt};
+        if (blank != std::string::npos) {
+            const std::size_t start = given.find_first_not_of(" \t", blank);
+            amount.activity = ParseActivity(start == std::string::npos ? "" : given.substr(start));
+        }
+        amounts.push_back(std::move(amount));
+    }
+    return amounts;
+}
+
+PointSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, std::optional<double> activity,
+                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said)
+{
+    if (activity)
+        if (const char *fault = ActivityFault(*activity))
+            throw Error("bad activity " + NumberText(*activity) + " Bq: " + fault);
+    if (decay)
+        if (const char *fault = DurationFault(*decay))
+            throw Error("bad decay time " + NumberText(*decay) + " s: " + fault);
+    if (cutoff)
+        if (const char *fault = CutoffFault(*cutoff))
+            throw Error("bad cutoff " + NumberText(*cutoff) + " keV: " + fault);
+    if (nuclides.empty())
+        throw Error("no nuclide given");
+    std::vector<SpectrumLine> lines;
+    std::vector<std::string> without;  // the nuclides of no photon line in the data
+    for (const NuclideAmount &given : nuclides) {
+        const Nuclide n = FindNuclide(given.name);
+        const std::string key(n.key());
+        if (!given.activity && !activity)
+            throw Error("no activity of " + key + ": give it after the name (\"" + key +
+                        " 1GBq\") or as the activity of all");
+        const double a = given.activity.value_or(activity.value_or(0));
+        if (const char *fault = ActivityFault(a))
+            throw Error("bad activity " + NumberText(a) + " Bq of " + key + ": " + fault);
+        const double now = a * n.Remaining(decay.value_or(0));
+        if (const char *fault = ActivityFault(now))
+            throw Error("the activity of " + key + " after the decay (" + NumberText(now) + " Bq) is " +
+                        (now == 0 ? std::string("nothing: too small to compute with") : fault));
+        said->push_back({"activity_" + key, now, "Bq"});
+        const std::vector<SpectrumLine> emitted = n.Emitted(a, decay.value_or(0), cutoff.value_or(0));
+        lines.insert(lines.end(), emitted.begin(), emitted.end());
+        if (n.lines().empty())
+            without.push_back(key);
+        if (n.below_data() > 0)
+            said->push_back({"photons_below_1keV_" + key, n.below_data() * now, "1/s"});
+    }
+    if (decay)
+        said->push_back({"decay", *decay + 0.0, "s"});  // -0 is 0
+    if (lines.empty()) {
+        if (without.size() == nuclides.size())
+            throw Error(Listed(without, "and") + (without.size() == 1 ? " emits" : " emit") +
+                        " no photon line of 1 keV or more in the data (a pure beta or alpha emitter)");
+        throw Error("no photon line of the nuclides lies at or above the cutoff (" + NumberText(cutoff.value_or(0)) +
+                    " keV)");
+    }
+    return PointSource(lines);
+}
+
 PointSource NuclidesSource(const std::vector<std::string> &nuclides, std::optional<double> activity,
                            std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said)
 {
-    std::vector<SpectrumLine> lines;
-    for (const std::string &given : nuclides) {
-        const std::size_t blank = given.find_first_of(" \t");
-        const Nuclide n = FindNuclide(given.substr(0, blank));
-        double a = activity.value_or(0);
-        if (blank != std::string::npos) {
-            const std::size_t start = given.find_first_not_of(" \t", blank);
-            a = ParseActivity(start == std::string::npos ? "" : given.substr(start));
-        } else if (!activity) {
-            throw Error("no activity of " + std::string(n.key()) + ": give it after the name (\"" +
-                        std::string(n.key()) + " 1GBq\") or as the activity of all");
-        }
-        const double now = a * n.Remaining(decay.value_or(0));
-        said->push_back({"activity_" + std::string(n.key()), now, "Bq"});
-        const std::vector<SpectrumLine> emitted = n.Emitted(a, decay.value_or(0), cutoff.value_or(0));
-        lines.insert(lines.end(), emitted.begin(), emitted.end());
-        if (n.below_data() > 0)
-            said->push_back({"photons_below_1keV_" + std::string(n.key()), n.below_data() * now, "1/s"});
+    return NuclidesSource(NuclideAmounts(nuclides), activity, decay, cutoff, said);
+}
+
+PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &read, const std::string &name,
+                        std::optional<double> activity, std::optional<double> cutoff, std::vector<std::string> *warnings)
+{
+    if (cutoff) {
+        if (const char *fault = CutoffFault(*cutoff))
+            throw Error("bad cutoff " + NumberText(*cutoff) + " keV: " + fault);
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&](const SpectrumLine &l) { return l.energy < *cutoff; }),
+                    lines.end());
+        if (lines.empty())
+            throw Error("no line of " + name + " lies at or above the cutoff (" + NumberText(*cutoff) + " keV)");
     }
-    if (decay)
-        said->push_back({"decay", *decay, "s"});
-    if (lines.empty())
-        throw Error("no photon line of the nuclides lies at or above the cutoff");
-    return PointSource(lines);
+    const std::optional<IntensityUnit> unit = read.intensity_unit();
+    const std::string said = " by its header (\"" + read.intensity_word() + "\")";
+    if (unit == IntensityUnit::kPerSecond && activity)
+        throw Error("the intensities of " + name + " are photons per second" + said +
+                    ": an activity, which turns yields per decay into photons per second, does not apply to them");
+    if (unit && unit != IntensityUnit::kPerSecond && !activity)
+        throw Error(std::string("the intensities of ") + name + " are " +
+                    (unit == IntensityUnit::kPercent ? "photons per 100 decays" : "photons per decay") + said +
+                    ": give the activity of the source");
+    if (unit == IntensityUnit::kPercent)
+        for (SpectrumLine &line : lines)
+            line.weight /= 100;
+    double most = 0;
+    for (const SpectrumLine &line : lines)
+        most = std::max(most, line.weight);
+    if (!activity && !unit && most <= 1)
+        warnings->push_back("the intensities of " + name + " are all 1 or less, as photons per decay are; they are read "
+                            "as photons per second: --activity A gives the activity");
+    if (activity && most > 1)
+        warnings->push_back("the intensities of " + name + " reach " + NumberText(most, 6) +
+                            " photons per decay, more than one a decay: if they are percentages, a header line "
+                            "says so (\"energy_keV intensity_%\")");
+    return activity ? PointSource::FromYields(lines, *activity) : PointSource(std::move(lines));
 }
 
 SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, std::vector<SummaryItem> said)
@@ -138,8 +216,13 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
                              LayerRuleName(rates.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder),
                          rates.broad_other, unit});
     } else if (layers.size() > 1) {
-        s.push_back({name + "_narrow_before_" + layers.back().material.name(), rates.narrow, unit});
-        s.push_back({name + "_broad_before_" + layers.back().material.name(), rates.broad, unit});
+        // A key is one word, whatever the material's text ("H:2 O:1" is "H:2_O:1").
+        std::string material = layers.back().material.name();
+        for (char &c : material)
+            if (c == ' ' || c == '\t')
+                c = '_';
+        s.push_back({name + "_narrow_before_" + material, rates.narrow, unit});
+        s.push_back({name + "_broad_before_" + material, rates.broad, unit});
     }
     if (q.target)
         s.push_back({"target", *q.target, unit});

@@ -227,6 +227,38 @@ std::optional<EnergyUnit> HeaderUnit(const std::vector<Word> &words)
     return std::nullopt;
 }
 
+// The unit of the intensities a header names in its words after the energy's: "%" or "per 100"
+// in any of them, "decay" or "disintegration" (per decay), "/s", "1/s", "per second", "cps" or
+// "Bq" (per second).
+std::optional<IntensityUnit> HeaderIntensity(const std::vector<Word> &words, std::string *named)
+{
+    std::string all;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string lower;
+        for (char c : words[i].text)
+            lower += LowerCase(c);
+        all += (all.empty() ? "" : " ") + lower;
+    }
+    struct Mark {
+        const char *text;
+        IntensityUnit unit;
+    };
+    static const Mark kMarks[] = {
+        {"%", IntensityUnit::kPercent},          {"per 100", IntensityUnit::kPercent},
+        {"per_100", IntensityUnit::kPercent},    {"/100", IntensityUnit::kPercent},
+        {"decay", IntensityUnit::kPerDecay},     {"disintegration", IntensityUnit::kPerDecay},
+        {"yield", IntensityUnit::kPerDecay},     {"/s", IntensityUnit::kPerSecond},
+        {"per second", IntensityUnit::kPerSecond}, {"per_s", IntensityUnit::kPerSecond},
+        {"cps", IntensityUnit::kPerSecond},      {"bq", IntensityUnit::kPerSecond},
+    };
+    for (const Mark &mark : kMarks)
+        if (all.find(mark.text) != std::string::npos) {
+            *named = mark.text;
+            return mark.unit;
+        }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void SpectrumReader::AddLine(std::string_view line)
@@ -249,6 +281,8 @@ void SpectrumReader::AddLine(std::string_view line)
         EnergyHeader(words[0].text)) {
         if (const std::optional<EnergyUnit> unit = HeaderUnit(words))
             unit_ = *unit;
+        if (const std::optional<IntensityUnit> intensity = HeaderIntensity(words, &intensity_word_))
+            intensity_unit_ = intensity;
         header_ = header_ || !comment;
         return;
     }
@@ -257,7 +291,8 @@ void SpectrumReader::AddLine(std::string_view line)
     const std::string where = source_ + ":" + std::to_string(lines_) + ": ";
     if (words.size() != 2)
         throw Error(where + "a line of a " + format_.what + " is an energy and its " + format_.weight + ", such as \"" +
-                    format_.example + "\"; this has " + std::to_string(words.size()) + " words");
+                    format_.example + "\"; this has " + std::to_string(words.size()) +
+                    (words.size() == 1 ? " word" : " words"));
     double energy, weight = 0;
     try {
         energy = ParseEnergy(words[0].text, unit_);
@@ -292,14 +327,18 @@ std::vector<SpectrumLine> SpectrumReader::Lines() const
     return spectrum_;
 }
 
-std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format)
+std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format,
+                                        SpectrumReader *read)
 {
     SpectrumReader reader(path, unit, format);
     ReadTextFile(path, [&reader](std::string_view line, std::int64_t) {
         reader.AddLine(line);
         return true;
     });
-    return reader.Lines();
+    std::vector<SpectrumLine> lines = reader.Lines();
+    if (read != nullptr)
+        *read = std::move(reader);
+    return lines;
 }
 
 }  // namespace att

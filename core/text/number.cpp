@@ -1,5 +1,6 @@
 #include <att/number.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,14 @@
 namespace att {
 
 namespace portable {
+
+// What snprintf wrote into a buffer of `size` bytes: its return is the length it wanted, which
+// may be more than the buffer holds (or negative on an error).
+char *Written(char *first, int wanted, int size)
+{
+    return first + std::min(std::max(wanted, 0), size - 1);
+}
+
 
 namespace {
 
@@ -227,7 +236,7 @@ char *FastGeneral(char *first, double value, int precision)
             for (int i = 1; i < used; ++i)
                 *p++ = digits[i];
         }
-        return p + std::snprintf(p, 8, "e%c%02d", k < 0 ? '-' : '+', k < 0 ? -k : k);
+        return Written(p, std::snprintf(p, 8, "e%c%02d", k < 0 ? '-' : '+', k < 0 ? -k : k), 8);
     }
     if (k < 0) {
         *p++ = '0';
@@ -252,14 +261,15 @@ char *FastGeneral(char *first, double value, int precision)
 
 char *WriteGeneral(char *first, double value, int precision)
 {
+    precision = std::min(std::max(precision, 1), 17);
     if (char *end = FastGeneral(first, value, precision))
         return end;
-    return first + std::snprintf(first, kNumberTextSize, "%.*g", precision, value);
+    return Written(first, std::snprintf(first, kNumberTextSize, "%.*g", precision, value), kNumberTextSize);
 }
 
 char *WriteFixed(char *first, double value, int decimals)
 {
-    return first + std::snprintf(first, kFixedTextSize, "%.*f", decimals, value);
+    return Written(first, std::snprintf(first, kFixedTextSize, "%.*f", decimals, value), kFixedTextSize);
 }
 
 }  // namespace portable
@@ -285,6 +295,7 @@ char *WriteShortest(char *first, double value)
 
 char *WriteGeneral(char *first, double value, int precision)
 {
+    precision = std::min(std::max(precision, 1), 17);
     return std::to_chars(first, first + kNumberTextSize, value, std::chars_format::general, precision)
         .ptr;
 }

@@ -177,8 +177,10 @@ bool IsLengthUnit(std::string_view text)
 
 const char *ActivityFault(double becquerels)
 {
-    if (!(becquerels > 0) || !std::isfinite(becquerels))
+    if (!(becquerels > 0))
         return "an activity is a positive number";
+    if (!std::isfinite(becquerels))
+        return "beyond the range of numbers";
     if (becquerels < std::numeric_limits<double>::min())
         return "too small to compute with";
     return nullptr;

@@ -19,9 +19,11 @@ struct Layer {
 
 // "THICKNESS MATERIAL" or "THICKNESS MATERIAL@DENSITY": a thickness with its unit (um, mm, cm, m),
 // blanks, then any text Resolve reads, with a density after "@" where the material has none of
-// its own (or to replace it). "MATERIAL" alone is a layer without thickness. Throws Error naming
-// the text, and saying how to give a density that is missing.
-Layer ParseLayer(std::string_view text);
+// its own (or to replace it). "MATERIAL" alone is a layer without thickness, whatever its first
+// word ("50% water + 50% Pb@5"). What the material's reading calls for saying (element tokens that
+// look like mass fractions) is added to `warnings`. Throws Error naming the text, and saying how
+// to give a density that is missing.
+Layer ParseLayer(std::string_view text, std::vector<std::string> *warnings = nullptr);
 
 // Layers in beam order as a stack takes them: at least one, each with a density and a thickness of
 // zero or more, only the last allowed to go without (for the thickness that lets a transmission

@@ -70,6 +70,15 @@ std::vector<Nuclide> SearchNuclides(std::string_view word);
 // A time with its unit, s, min, h, d, y or a (a year of 365.25 days): seconds. Throws Error.
 double ParseDuration(std::string_view text);
 
+// Why a time (s) of decay cannot be used, or null if it can: a finite number of zero or more.
+const char *DurationFault(double seconds);
+
+// Why a cutoff (keV) cannot be used, or null if it can: a finite energy of zero or more.
+const char *CutoffFault(double kev);
+
+// Names and words to look for longer than this are no nuclide's (nor its element's).
+constexpr std::size_t kLongestNuclideName = 64;
+
 }  // namespace att
 
 #endif

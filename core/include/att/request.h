@@ -78,9 +78,10 @@ struct Request {
 // with a source. Throws RequestError.
 void CheckOptions(const Request &request);
 
-// The layers of -L in beam order: only the last may lack a thickness, and only for -t to find it.
-// Throws RequestError (option "-L").
-std::vector<Layer> PlanLayers(const Request &request);
+// The layers of -L in beam order: only the last may lack a thickness, and only for -t to find it;
+// what reading their materials calls for saying is added to `warnings`. Throws RequestError
+// (option "-L").
+std::vector<Layer> PlanLayers(const Request &request, std::vector<std::string> *warnings = nullptr);
 
 // A table planned: its layers (one material is a layer of its own thickness, if any), columns,
 // what an absent value becomes, and the energies or the grid, each energy checked.

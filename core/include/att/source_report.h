@@ -27,12 +27,34 @@ struct SummaryItem {
 // "quantity,value,unit" (and an empty line before it) in CSV.
 std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv);
 
-// The source of nuclides as typed ("Co-60" or "Co-60 1GBq"; without its own activity, the
-// activity given), each at its activity after the decay (s), their lines from the cutoff (keV) up;
-// what is said of them (their activities, photons below the data, the decay) is added to `said`.
-// Throws Error.
+// A nuclide and its own activity (Bq), if it has one.
+struct NuclideAmount {
+    std::string name;
+    std::optional<double> activity;
+};
+
+// The nuclides as typed, "Co-60" or "Co-60 1GBq". Throws Error for a bad activity.
+std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclides);
+
+// The source of nuclides (without an activity of its own, each has the activity given), each at
+// its activity after the decay (s), their lines from the cutoff (keV) up; what is said of them
+// (their activities, photons below the data, the decay) is added to `said`. Throws Error for an
+// activity, decay or cutoff that cannot be used, an unknown nuclide, and a source without a photon
+// line (every line below the cutoff, or nuclides that emit none).
+PointSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, std::optional<double> activity,
+                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said);
 PointSource NuclidesSource(const std::vector<std::string> &nuclides, std::optional<double> activity,
                            std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said);
+
+// The source of the lines of a file (or standard input) that `read` read, named `name` in messages:
+// photons per second, or with the activity (Bq) photons per decay (the header's percentages a
+// hundredth of that); the lines below the cutoff (keV) left out. What is doubtful is added to
+// `warnings`: intensities all 1 or less without an activity (yields read as photons per second),
+// yields above 1 per decay (percentages?). Throws Error where the header's unit and the activity
+// disagree, for an activity or cutoff that cannot be used, and for no line left.
+PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &read, const std::string &name,
+                        std::optional<double> activity, std::optional<double> cutoff,
+                        std::vector<std::string> *warnings);
 
 // What is asked of a point source.
 struct SourceQuestion {

@@ -6,6 +6,7 @@
 #define ATT_SPECTRUM_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,10 @@ constexpr const char *kNothingThrough =
 // the unit of the energies after it, when it names one; lines of weight 0 skipped (generators
 // print them at the ends of a spectrum). Each energy is the centre of its bin: its weight is all
 // at that energy.
+// What a source file's intensities count, as its header says: photons per decay (a yield), per
+// 100 decays (a percentage), or photons per second (an emission rate, or becquerels of the line).
+enum class IntensityUnit { kPerDecay, kPercent, kPerSecond };
+
 class SpectrumReader {
 public:
     explicit SpectrumReader(std::string source, EnergyUnit unit = EnergyUnit::kKeV,
@@ -118,6 +123,12 @@ public:
     // The spectrum of the lines taken; throws Error for an empty one.
     Spectrum Finish() const { return Spectrum(Lines()); }
 
+    // The unit of the intensities a header named after the energy's ("Energy(keV) Intensity(%)",
+    // "energy_keV photons_per_decay", "E(MeV) photons/s", "keV Bq"), if one did; with the header
+    // word that named it.
+    std::optional<IntensityUnit> intensity_unit() const { return intensity_unit_; }
+    const std::string &intensity_word() const { return intensity_word_; }
+
 private:
     std::string source_;
     EnergyUnit unit_;
@@ -125,12 +136,15 @@ private:
     std::int64_t lines_ = 0;
     std::int64_t zeros_ = 0;     // lines of weight 0, skipped
     bool header_ = false;        // a header line of words was read
+    std::optional<IntensityUnit> intensity_unit_;
+    std::string intensity_word_;
     std::vector<SpectrumLine> spectrum_;
 };
 
 // The lines of a whole file; throws Error if it cannot be opened or read, or as SpectrumReader
 // does.
-std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format);
+std::vector<SpectrumLine> ReadLinesFile(const std::string &path, EnergyUnit unit, LineFormat format,
+                                        SpectrumReader *read = nullptr);
 inline Spectrum ReadSpectrumFile(const std::string &path, EnergyUnit unit = EnergyUnit::kKeV)
 {
     return Spectrum(ReadLinesFile(path, unit, kSpectrumLines));
