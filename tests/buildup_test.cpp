@@ -718,4 +718,31 @@ TEST(Buildup, TablesLeaveAbsentValuesEmptyAndSaySo)
     ASSERT_EQ(deep.TakeWarnings().size(), 1u);
 }
 
+// Carried beyond its data, a fit may run away (K^x growing faster than e^x at low energies in
+// potassium, iron, copper): the broad-beam transmission B e^(-x) never rises with depth from the
+// data's end to the fit's, for any medium with data and any of its energies, and B is continuous
+// at 40 mean free paths.
+TEST(Buildup, CarriedBeyondItsDataNeverLetsMoreThrough)
+{
+    int rising = 0;
+    for (const char *medium : {"H2O", "air", "concrete", "Be", "C", "Al", "K", "Fe", "Cu", "Mo", "Sn", "W", "Pb", "U"}) {
+        const att::BuildupFactors b(att::Resolve(medium), att::BuildupResponse::kExposure);
+        for (int i = 0; i <= 60; ++i) {
+            const double energy = b.min_energy() * std::pow(b.max_energy() / b.min_energy(), i / 60.0);
+            const double at_end = b.At(energy, att::kMaxBuildupDepth);
+            EXPECT_NEAR(b.At(energy, att::kMaxBuildupDepth * (1 + 1e-12), att::EdgeSide::kAbove, true) / at_end, 1, 1e-9)
+                << medium << " " << energy;
+            double last = at_end * std::exp(-att::kMaxBuildupDepth);
+            for (double x = att::kMaxBuildupDepth + 0.25; x <= att::kDeepestBuildupDepth; x += 0.25) {
+                const double broad = b.At(energy, x, att::EdgeSide::kAbove, true) * std::exp(-x);
+                if (broad > last * (1 + 1e-12))
+                    ++rising;
+                EXPECT_LE(broad, last * (1 + 1e-12)) << medium << " " << energy << " keV at " << x;
+                last = broad;
+            }
+        }
+    }
+    EXPECT_EQ(rising, 0);
+}
+
 }  // namespace

@@ -187,4 +187,64 @@ TEST(PointSource, EquilibriumTenthValueLayers)
     }
 }
 
+// The thickness for a target is the one past which every thicker shield stays at or below it,
+// wherever the curve first rises (buildup near the surface of a light medium raises the rate of
+// soft lines above the bare one) or a rule of layers steps: a grid of thicker shields checks it.
+TEST(PointSource, NoThickerShieldExceedsTheTarget)
+{
+    const att::PointSource am = att::PointSource::FromYields(att::FindNuclide("Am-241").Yields(20), 1e9);
+    const att::PointSource tc = att::PointSource::FromYields(att::FindNuclide("Tc-99m").Yields(0), 1e9);
+    const att::PointSource soft({{60, 1e9}, {1250, 1e7}});
+    struct Case {
+        const att::PointSource *source;
+        std::vector<const char *> layers;
+        double distance, target;
+        att::LayerRule rule;
+    };
+    const Case kCases[] = {
+        {&am, {"water"}, 100, 6, att::LayerRule::kBroder},         // bare 5.81, 6.10 behind 2 cm
+        {&tc, {"3mm Pb", "water"}, 200, 0.01, att::LayerRule::kBroder},
+        {&soft, {"water"}, 100, 9, att::LayerRule::kBroder},
+        {&soft, {"20cm concrete", "Pb"}, 100, 0.05, att::LayerRule::kLast},
+        {&soft, {"2mm Al", "polyethylene"}, 50, 30, att::LayerRule::kBroder},
+    };
+    for (const Case &c : kCases) {
+        std::vector<att::Layer> layers;
+        for (const char *text : c.layers)
+            layers.push_back(att::ParseLayer(text));
+        att::RateOptions options;
+        options.rule = c.rule;
+        const double t = c.source->ThicknessFor(c.target, c.distance, layers, {}, options);
+        double room = c.distance;
+        for (std::size_t i = 0; i + 1 < layers.size(); ++i)
+            room -= *layers[i].thickness;
+        for (int k = 0; k <= 400; ++k) {
+            std::vector<att::Layer> shield = layers;
+            shield.back().thickness = t + (room - t) * k / 400.0;
+            EXPECT_LE(c.source->Rates(c.distance, shield, {}, options).broad, c.target * (1 + 1e-9))
+                << c.layers.back() << " at " << *shield.back().thickness << " cm (found " << t << " cm)";
+        }
+        if (t > 0) {
+            std::vector<att::Layer> shield = layers;
+            shield.back().thickness = t * (1 - 1e-6);
+            EXPECT_GT(c.source->Rates(c.distance, shield, {}, options).broad, c.target) << c.layers.back();
+        }
+    }
+}
+
+// A layer of no thickness is no layer for either rule: 20 cm of concrete before a lead layer of
+// none has concrete's buildup factor, not lead's at the whole depth.
+TEST(PointSource, ALayerOfNoThicknessChangesNoRule)
+{
+    const att::PointSource co = att::PointSource::FromYields(att::FindNuclide("Co-60").Yields(20), 1e9);
+    for (const att::LayerRule rule : {att::LayerRule::kBroder, att::LayerRule::kLast}) {
+        att::RateOptions options;
+        options.rule = rule;
+        const double alone = co.Rates(100, {att::ParseLayer("20cm concrete")}, {}, options).broad;
+        const double with_none =
+            co.Rates(100, {att::ParseLayer("20cm concrete"), att::ParseLayer("0cm Pb")}, {}, options).broad;
+        EXPECT_DOUBLE_EQ(with_none, alone) << att::LayerRuleName(rule);
+    }
+}
+
 }  // namespace

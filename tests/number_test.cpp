@@ -59,6 +59,20 @@ TEST(Number, WritersEqualTheCLibrarysFallback)
     }
 }
 
+// A precision beyond 1 to 17 (a field a page may send unchecked) is taken as the nearest of
+// them: never more text than the buffer holds, on either path.
+TEST(Number, PrecisionOutsideItsRangeStaysInTheBuffer)
+{
+    for (const int precision : {-5, 0, 18, 100, 1000}) {
+        char a[att::kNumberTextSize], b[att::kNumberTextSize];
+        const int nearest = precision < 1 ? 1 : 17;
+        const std::string fast(a, att::WriteGeneral(a, 1.0 / 3, precision));
+        const std::string portable(b, att::portable::WriteGeneral(b, 1.0 / 3, precision));
+        EXPECT_EQ(fast, att::NumberText(1.0 / 3, nearest)) << precision;
+        EXPECT_EQ(portable, fast) << precision;
+    }
+}
+
 TEST(Number, ReadersEqualTheCLibrarysFallback)
 {
     std::vector<std::string> texts = {"1", "-2.5", "1e999", "-1e999", "1e-999", "-1e-999", "4e-320",

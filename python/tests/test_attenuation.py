@@ -522,3 +522,37 @@ def test_nuclides_dose_and_the_thickness_for_a_limit():
         att.PointSource.nuclide("Co-60")
     with pytest.raises(ValueError, match='unknown nuclide "Co-61x"'):
         att.Nuclide("Co-61x")
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: att.PointSource.nuclide("Co-60", "1GBq", decay=-1e9), "bad decay time -1e[+]09 s"),
+    (lambda: att.PointSource.nuclide("Co-60", "1GBq", decay=float("nan")), "bad decay time nan s"),
+    (lambda: att.PointSource.nuclide("Co-60", -1e9), "bad activity -1e[+]09 Bq of Co-60: an activity is a positive"),
+    (lambda: att.PointSource.nuclide("Co-60", float("nan")), "bad activity nan Bq of Co-60"),
+    (lambda: att.PointSource.nuclide("Co-60", 1e-320), "too small to compute with"),
+    (lambda: att.PointSource.nuclide("Co-60", "1GBq", cutoff=-5), "bad cutoff -5 keV"),
+    (lambda: att.PointSource.nuclide("Co-60", "1GBq", cutoff=2600), "no photon line of the nuclides lies at or above"),
+    (lambda: att.PointSource.nuclide("Sr-90", "1GBq"), "Sr-90 emits no photon line"),
+])
+def test_nuclide_sources_refuse_what_attcalc_refuses(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+def test_point_sources_under_hostile_input(tmp_path):
+    # The thickness past which every thicker shield meets the target: buildup in water first
+    # raises the rate of a 60 keV line above the bare one.
+    source = att.PointSource([(60, 1e9)])
+    assert source.air_kerma_rate(100) < 10 < source.air_kerma_rate(100, att.Stack([("water", 4)]))
+    t = source.thickness_for(10, 100, "water")
+    assert t > 4 and source.air_kerma_rate(100, att.Stack([("water", t)])) == pytest.approx(10, rel=1e-6)
+    # A header in per cent is read as such; per second with an activity is refused.
+    percent = tmp_path / "co60.txt"
+    percent.write_text("Energy(keV) Intensity(%)\n1173.228 99.85\n1332.492 99.9826\n")
+    assert att.PointSource.from_file(str(percent), activity="1GBq").air_kerma_rate(100) == pytest.approx(305.885, rel=1e-5)
+    rate = tmp_path / "rate.txt"
+    rate.write_text("E(keV) photons/s\n662 1e9\n")
+    with pytest.raises(ValueError, match="photons per second by its header"):
+        att.PointSource.from_file(str(rate), activity="1GBq")
+    # A word of ten million letters names no nuclide, at once.
+    assert att.nuclides("x" * 10_000_000) == []
