@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "attcalc_args.h"
 #include "memory_file.h"
 
 int AttcalcMain(int argc, char **argv);  // attcalc/attcalc.cpp
@@ -63,20 +64,6 @@ bool CleanText(const std::string &text)
     return true;
 }
 
-// Arguments that would make a run read what is not its input (a device, another file) or compute
-// for longer than a fuzz run is worth (a grid of millions of energies) are left out.
-bool Harmless(const std::vector<std::string> &args)
-{
-    for (const std::string &a : args) {
-        if (a.find('/') != std::string::npos)
-            return false;
-        const std::size_t colon = a.rfind(':');
-        if (colon != std::string::npos && std::strtod(a.c_str() + colon + 1, nullptr) > 10000)
-            return false;
-    }
-    return true;
-}
-
 // Whether any field of the output (between tabs, commas and blanks) is "nan" or "inf" as printf
 // writes them. Listings and descriptions print names, which may be such words: they are left out.
 bool PrintsNonFinite(const std::string &output, const std::vector<std::string> &args)
@@ -114,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         args.push_back(arguments.substr(start, end - start));
         start = end + 1;
     }
-    if (!Harmless(args))
+    if (!fuzz::Harmless(args))
         return 0;
 
     static const int in = Memfd("stdin"), out = Memfd("stdout"), err = Memfd("stderr");

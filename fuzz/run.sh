@@ -10,11 +10,11 @@ build=fuzz-build
 cmake -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DATT_FUZZ=ON -DBUILD_TESTING=OFF > /dev/null
 cmake --build "$build" -j2 --target reader_fuzzer token_fuzzer formula_fuzzer composition_fuzzer \
-  attcalc_fuzzer
+  attcalc_fuzzer target_fuzzer
 
 # The programs leave memory behind when they end on an error, by design; the fuzzers release it.
 export ASAN_OPTIONS=detect_leaks=0
-for target in reader token formula composition attcalc; do
+for target in reader token formula composition attcalc target; do
   scratch=$(mktemp -d)
   cp fuzz/corpus/$target/* "$scratch"/
   echo "== fuzzing $target for $seconds s"
