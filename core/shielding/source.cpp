@@ -435,6 +435,25 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
     return found;
 }
 
+std::vector<double> PointSource::RatesOfLast(const std::vector<double> &thicknesses, double distance,
+                                             std::vector<Layer> layers, const Lookup &lookup, RateOptions options,
+                                             bool broad) const
+{
+    if (layers.empty())
+        throw Error("no layer to vary the thickness of");
+    layers.back().thickness = 0;
+    Rates(distance, layers, lookup, options);
+    const LastLayerCurve curve(lines(), distance, layers, lookup, options);
+    std::vector<double> rates;
+    for (double t : thicknesses) {
+        if (!(t >= 0) || t > curve.room())
+            throw Error("bad thickness " + NumberText(t) + " cm of the last layer: from 0 to what the distance leaves (" +
+                        NumberText(curve.room()) + " cm)");
+        rates.push_back(curve(t, broad));
+    }
+    return rates;
+}
+
 double PointSource::ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup,
                                  RateOptions options, bool broad) const
 {

@@ -255,15 +255,10 @@ RateCurve RatesAgainstThickness(const PointSource &source, const SourceQuestion 
         room -= q.layers[i].thickness.value_or(0);
     most = std::min(most, room);
     RateCurve curve;
-    std::vector<Layer> layers = q.layers;
-    for (int i = 0; i < points; ++i) {
-        const double t = most * i / (points - 1);
-        layers.back().thickness = t;
-        const AirKermaRates r = source.Rates(q.distance, layers, q.lookup, q.options);
-        curve.thickness.push_back(t);
-        curve.narrow.push_back(r.narrow);
-        curve.broad.push_back(r.broad);
-    }
+    for (int i = 0; i < points; ++i)
+        curve.thickness.push_back(std::min(most, most * i / (points - 1)));
+    curve.narrow = source.RatesOfLast(curve.thickness, q.distance, q.layers, q.lookup, q.options, false);
+    curve.broad = source.RatesOfLast(curve.thickness, q.distance, q.layers, q.lookup, q.options, true);
     return curve;
 }
 

@@ -98,6 +98,12 @@ public:
                                                       std::vector<Layer> layers, const Lookup &lookup = {},
                                                       RateOptions options = {}, bool broad = true) const;
 
+    // The rates (the sum over the lines) with the last layer at each thickness (cm), by the broad
+    // beam or the narrow, fast: each line's coefficients taken once. Throws Error as Rates does,
+    // and for a thickness beyond what the distance leaves.
+    std::vector<double> RatesOfLast(const std::vector<double> &thicknesses, double distance, std::vector<Layer> layers,
+                                    const Lookup &lookup = {}, RateOptions options = {}, bool broad = true) const;
+
 private:
     std::vector<SpectrumLine> lines_;
 };
