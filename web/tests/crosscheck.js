@@ -150,7 +150,26 @@ const SOURCES = [
   { nuclides: 'Co-60', distance: '1m' }, { nuclides: 'Co-60 1GBq', distance: '-1m' },
   { nuclides: 'Co-60 1GBq', distance: '1m', layers: '5cm Pb', target: '1uSv/h' },
   { nuclides: 'Co-60 1GBq', distance: '1m', target: '1uSv/h', layers: 'Pb', dose: 'bogus' },
+  // where a plot cannot reach a thousandth of the rate, or the target is met bare: the answer all the same
+  { nuclides: 'Co-60 1GBq', distance: '60cm', layers: 'concrete' },
+  { nuclides: 'Co-60 1GBq', distance: '60cm', layers: 'concrete', target: '1000uGy/h' },
+  { nuclides: 'Co-60 1GBq', cutoff: '0.5', unit: 'MeV', distance: '1m', layers: 'water', target: '6uGy/h' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', layers: '1cm Pb\n50% water + 50% Pb@5', target: '10uGy/h' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', cutoff: 'nan' }, { nuclides: 'Sr-90 1GBq', distance: '1m' },
 ];
+// Fields a link can set that the core must check itself.
+for (const [given, message] of [
+  [{ nuclides: 'Co-60 1GBq', distance: '1m', precision: 1000 }, /precision/],
+  [{ nuclides: Array(1001).fill('Co-60 1GBq').join('\n'), distance: '1m' }, /at most 1000 nuclides/],
+  [{ nuclides: Array(80).fill('Ra-226D 1GBq').join('\n'), distance: '1m' }, /at most 20000 photon lines/],
+]) {
+  const web = JSON.parse(core.source(Object.assign({}, R.SOURCE_BLANK, given)));
+  ++compared;
+  if (web.ok || !message.test(web.message)) {
+    console.log(`FAIL the page takes ${JSON.stringify(given).slice(0, 80)}: ${web.ok ? 'a table' : web.message}`);
+    ++failures;
+  }
+}
 for (const given of SOURCES) {
   const r = Object.assign({}, R.SOURCE_BLANK, { precision: 17 }, given);
   const args = R.sourceCommand(r, true).slice(1);
