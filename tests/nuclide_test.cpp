@@ -247,4 +247,41 @@ TEST(PointSource, ALayerOfNoThicknessChangesNoRule)
     }
 }
 
+// Effective dose per fluence of each geometry at five energies, the digits ICRP 116 Table A.1
+// prints (an earlier copy of the table differed in 199 of its 330 cells: LLAT at 60 keV 0.174).
+TEST(Dose, EffectiveDoseAsPrinted)
+{
+    using att::DoseQuantity;
+    const DoseQuantity kGeometries[] = {DoseQuantity::kEffectiveAP,   DoseQuantity::kEffectivePA,
+                                        DoseQuantity::kEffectiveLLAT, DoseQuantity::kEffectiveRLAT,
+                                        DoseQuantity::kEffectiveROT,  DoseQuantity::kEffectiveISO};
+    const struct {
+        double energy;  // keV
+        double value[6];
+    } kPrinted[] = {
+        {50, {0.370, 0.208, 0.160, 0.133, 0.226, 0.180}},   {60, {0.390, 0.242, 0.177, 0.150, 0.248, 0.199}},
+        {100, {0.519, 0.361, 0.259, 0.225, 0.355, 0.287}},  {662, {3.17, 2.62, 2.14, 1.98, 2.54, 2.17}},
+        {1500, {6.12, 5.39, 4.68, 4.45, 5.24, 4.66}},
+    };
+    for (const auto &p : kPrinted)
+        for (int g = 0; g < 6; ++g)
+            EXPECT_NEAR(*att::DosePerFluence(kGeometries[g], p.energy), p.value[g], 1e-12)
+                << att::DoseQuantityName(kGeometries[g]) << " at " << p.energy << " keV";
+}
+
+// Am-242 from its own lines: its file once listed its whole chain down to Po-214 at each
+// descendant's own intensity (gamma rays, and X-rays of U, Pb, Bi, Tl...), 2.5 times Co-60's
+// constant. Its own photons above 20 keV are the Pu K X-rays of its 17.1 % electron capture, about
+// 0.12 a decay near 105 keV: 0.12 x 105 keV x 0.0233 cm2/g (air) gives 0.0014 uGy m2/(h MBq).
+TEST(Nuclide, Am242FromItsOwnLines)
+{
+    const att::Nuclide am = att::FindNuclide("Am-242");
+    for (const att::NuclideLine &line : am.lines()) {
+        const std::string origin(line.origin);
+        EXPECT_TRUE(origin.rfind("Pu", 0) == 0 || origin.rfind("Cm", 0) == 0) << line.energy << " keV of " << origin;
+    }
+    EXPECT_LT(am.lines().size(), 20u);
+    EXPECT_NEAR(am.AirKermaRateConstant(20), 0.00137, 0.00005);
+}
+
 }  // namespace

@@ -26,6 +26,18 @@ struct NuclideData {
 extern const NuclideData kNuclideData[];  // by key
 extern const int kNuclideCount;
 
+// The share of a parent's decays that reach the isomer of the daughter nucleus its 'daughters'
+// names ("Th-234" to "Pa-234m"), the rest reaching the ground state; negative where no member of a
+// chain depends on it.
+struct IsomerBranchData {
+    const char *parent;
+    const char *isomer;
+    double to_isomer;
+    const char *how;  // where the share comes from
+};
+extern const IsomerBranchData kIsomerBranches[];
+extern const int kIsomerBranchCount;
+
 // H*(10) per fluence (ICRP 74), pSv cm2, at energies in keV.
 extern const int kHstar10Count;
 extern const double kHstar10Energies[];
