@@ -14,6 +14,7 @@
 #include <att/error.h>
 #include <att/material.h>
 #include <att/quantity.h>
+#include <att/nuclide.h>
 #include <att/request.h>
 #include <att/spectrum.h>
 #include <att/units.h>
@@ -32,6 +33,8 @@ struct Settings {
     std::vector<std::string> nuclides;  // --nuclide, "NAME" or "NAME ACTIVITY"
     std::optional<double> cutoff;       // keV
     std::optional<std::string> cutoff_text;  // as typed, read in the unit of -u
+    att::ChainMode chain = att::ChainMode::kEquilibrium;  // --chain
+    bool chain_given = false;
     bool air = false;                   // count the air between source and point
     std::optional<double> decay;        // s
     std::optional<att::DoseQuantity> dose;

@@ -89,7 +89,12 @@ const char kHelp[] =
     "      --nuclide 'N [A]' a nuclide by name instead of --source (Co-60, 60Co, Tc-99m, Ra-226D\n"
     "                        with its daughters): its photon lines, at activity A or --activity;\n"
     "                        repeat it for a mixture\n"
-    "      --cutoff E        leave out the lines below E (without a unit, in -u's)\n"
+    "      --cutoff E        leave out the lines below E (without a unit, in -u's): 20 keV by\n"
+    "                        default for --nuclide, as published constants; 0 for every line\n"
+    "      --chain MODE      of --nuclide: equilibrium (the default: the descendants down to the\n"
+    "                        first that outlives the parent or 180 days, at their equilibrium\n"
+    "                        activity), parent (the nuclide alone) or ingrowth (grown in from the\n"
+    "                        pure parent; --decay T is the age)\n"
     "      --decay T         the activity after T (s, min, h, d, y), by the half-life\n"
     "      --air             count the air between the source and the point (narrow beam)\n"
     "      --dose Q          the rates of air_kerma (uGy/h, the default), hstar10 (H*(10),\n"
@@ -165,7 +170,7 @@ Settings ParseOptions(int argc, char **argv)
 {
     Settings s;
     enum { kExtrapolate = 256, kCsv, kNoHeader, kInfo, kVersion, kSpectrum, kSource, kDistance, kActivity,
-           kLayersRule, kNuclide, kNuclides, kCutoff, kAir, kDecay, kDose, kTarget };
+           kLayersRule, kNuclide, kNuclides, kCutoff, kAir, kDecay, kDose, kTarget, kChain };
     static const option kOptions[] = {
         {"file", required_argument, nullptr, 'f'},      {"density", required_argument, nullptr, 'd'},
         {"thickness", required_argument, nullptr, 'x'}, {"unit", required_argument, nullptr, 'u'},
@@ -183,7 +188,7 @@ Settings ParseOptions(int argc, char **argv)
         {"nuclide", required_argument, nullptr, kNuclide},   {"nuclides", no_argument, nullptr, kNuclides},
         {"cutoff", required_argument, nullptr, kCutoff},     {"air", no_argument, nullptr, kAir},
         {"decay", required_argument, nullptr, kDecay},       {"dose", required_argument, nullptr, kDose},
-        {"target", required_argument, nullptr, kTarget},
+        {"target", required_argument, nullptr, kTarget},     {"chain", required_argument, nullptr, kChain},
         {nullptr, 0, nullptr, 0},
     };
     std::string seen;  // the options of one value given so far
@@ -201,7 +206,7 @@ Settings ParseOptions(int argc, char **argv)
             {kSpectrum, {'S', "--spectrum"}}, {kSource, {'R', "--source"}},
             {kDistance, {'D', "--distance"}}, {kActivity, {'A', "--activity"}},
             {kLayersRule, {'Y', "--layers-rule"}}, {kCutoff, {'C', "--cutoff"}}, {kDecay, {'T', "--decay"}},
-            {kDose, {'Q', "--dose"}}, {kTarget, {'G', "--target"}}};
+            {kDose, {'Q', "--dose"}}, {kTarget, {'G', "--target"}}, {kChain, {'H', "--chain"}}};
         for (const auto &[code, mark] : kLongOnly)
             if (c == code) {
                 option = mark.second;
@@ -233,6 +238,10 @@ Settings ParseOptions(int argc, char **argv)
                 s.conditions.dose = *s.dose;
                 break;
             case kTarget: s.target = optarg; break;
+            case kChain:
+                s.chain = att::ParseChainMode(optarg);
+                s.chain_given = true;
+                break;
             case 'b':
                 s.conditions.response = att::ParseBuildupResponse(optarg);
                 s.conditions.broad = true;
@@ -310,6 +319,7 @@ att::Request OptionsRequest(const Settings &s)
     r.cutoff = bool(s.cutoff);
     r.air = s.air;
     r.decay = bool(s.decay);
+    r.chain = s.chain_given;
     r.dose = bool(s.dose);
     r.target = bool(s.target);
     return r;

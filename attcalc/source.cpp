@@ -72,11 +72,23 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     q.layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
     std::vector<att::SummaryItem> summary;
     std::optional<att::PointSource> source;
+    std::optional<double> cutoff = s.cutoff;  // a nuclide source's, 20 keV by default
+    std::vector<att::SpectrumLine> below_cutoff;
     if (s.source) {
         source = ReadSource(s, in);
     } else {
         try {
-            source = att::NuclidesSource(s.nuclides, s.activity, s.decay, s.cutoff, &summary);
+            att::NuclideOptions options;
+            options.activity = s.activity;
+            options.decay = s.decay;
+            options.cutoff = s.cutoff;
+            options.chain = s.chain;
+            att::NuclideSource n = att::NuclidesSource(att::NuclideAmounts(s.nuclides), options);
+            source = std::move(n.source);
+            summary = std::move(n.said);
+            cutoff = n.cutoff;
+            below_cutoff = std::move(n.below_cutoff);
+            Warn(n.warnings);
         } catch (const att::Error &error) {
             Refuse(error, "--nuclide: ");
         }
@@ -86,7 +98,8 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     q.options.rule = s.conditions.layer_rule;
     q.options.dose = s.dose.value_or(att::DoseQuantity::kAirKerma);
     q.options.air = s.air;
-    q.cutoff = s.cutoff;
+    q.cutoff = cutoff;
+    q.below_cutoff = std::move(below_cutoff);
     q.unit = s.unit;
     if (s.target) {
         try {

@@ -50,6 +50,9 @@ void DefineSource(py::module_ &module)
         py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
         "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
     source.def_property_readonly(
+        "labels", [](const att::PointSource &s) { return s.labels(); },
+        "What emits each line (a nuclide's key), for a source of nuclides; empty otherwise.");
+    source.def_property_readonly(
         "lines",
         [](const att::PointSource &s) {
             py::list list;
@@ -167,7 +170,8 @@ void DefineSource(py::module_ &module)
         "broad beam, or with broad=False the narrow.");
     source.def_static(
         "nuclide",
-        [](const py::object &nuclides, const py::object &activity, const py::object &decay, const py::object &cutoff) {
+        [](const py::object &nuclides, const py::object &activity, const py::object &decay, const py::object &cutoff,
+           const std::string &chain) {
             // One nuclide and its activity, or (nuclide, activity) pairs.
             std::vector<std::pair<std::string, py::object>> list;
             if (py::isinstance<py::str>(nuclides)) {
@@ -193,14 +197,23 @@ void DefineSource(py::module_ &module)
                                           "\"1GBq\"");
                 amounts.push_back({name, AsDouble(given, "activity", att::ParseActivity)});
             }
-            std::vector<att::SummaryItem> said;
-            return Core([&] { return att::NuclidesSource(amounts, std::nullopt, seconds, from, &said); });
+            att::NuclideOptions options;
+            options.decay = seconds;
+            options.cutoff = from;
+            options.chain = Core([&] { return att::ParseChainMode(chain); });
+            att::NuclideSource n = Core([&] { return att::NuclidesSource(amounts, options); });
+            Warn(n.warnings);
+            return n.source;
         },
         py::arg("nuclides"), py::arg("activity") = py::none(), py::kw_only(), py::arg("decay") = py::none(),
-        py::arg("cutoff") = py::none(),
-        "PointSource.nuclide(name, activity, *, decay=None, cutoff=None), or PointSource.nuclide([(name,\n"
-        "activity), ...]): the photon lines of nuclides by name (\"Co-60\", \"99mTc\", \"Ra-226D\"), at\n"
-        "their activities (Bq or a text, \"1GBq\") after decay (s or a text, \"2y\"), from cutoff (keV) up.");
+        py::arg("cutoff") = py::none(), py::arg("chain") = "equilibrium",
+        "PointSource.nuclide(name, activity, *, decay=None, cutoff=None, chain=\"equilibrium\"), or\n"
+        "PointSource.nuclide([(name, activity), ...]): the photon lines of nuclides by name (\"Co-60\",\n"
+        "\"99mTc\", \"Ra-226D\"), at their activities (Bq or a text, \"1GBq\") after decay (s or a text,\n"
+        "\"2y\"), from cutoff (keV; 20 by default, as published constants; 0 for every line) up. chain:\n"
+        "\"equilibrium\" (the descendants down to the first that outlives the parent or 180 days, at their\n"
+        "equilibrium activity), \"parent\" (the nuclide alone, freshly separated) or \"ingrowth\" (grown in\n"
+        "from the pure parent over `decay`, its age). The source's lines are labelled by nuclide (labels).");
     source.def("__repr__", [](const att::PointSource &s) {
         return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
     });

@@ -19,7 +19,8 @@
 
   // ---- the form ----
 
-  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'layers', 'rule', 'dose', 'target'];
+  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'chain', 'distance', 'layers', 'rule', 'dose',
+                         'target'];
 
   function task() { return document.querySelector('input[name="task"]:checked').value; }
   function mode() { return document.querySelector('input[name="mode"]:checked').value; }
@@ -298,7 +299,8 @@
       nuclides: $('src-nuclides').value, activity: $('src-activity').value, decay: $('src-decay').value,
       cutoff: $('src-cutoff').value, distance: $('src-distance').value, layers: $('src-layers').value,
       dose: $('src-dose').value, target: $('src-target').value, air: $('src-air').checked,
-      layersRule: $('src-rule').value, extrapolate: $('src-extrapolate').checked, unit: 'keV', precision: 6,
+      layersRule: $('src-rule').value, chain: $('src-chain').value, extrapolate: $('src-extrapolate').checked,
+      unit: 'keV', precision: 6,
     };
   }
 
@@ -309,6 +311,7 @@
     for (const o of document.querySelectorAll('option[data-from-fragment]')) o.remove();
     choose('src-dose', r.dose === 'air_kerma' ? '' : r.dose);
     choose('src-rule', r.layersRule);
+    choose('src-chain', r.chain === 'equilibrium' ? '' : r.chain);
     $('src-air').checked = r.air;
     $('src-extrapolate').checked = r.extrapolate;
     showModes();

@@ -63,6 +63,7 @@ struct SourceRequest {
     std::string target;      // a rate: the thickness of the last layer that meets it
     bool air = false;        // count the air between the source and the point
     std::string layersRule;  // broder (or empty) or last
+    std::string chain;       // equilibrium (or empty), parent or ingrowth
     bool extrapolate = false;
     std::string unit;        // of the energies
     int precision = 6;
@@ -467,6 +468,7 @@ std::string Source(const SourceRequest &r)
         request.cutoff = bool(cutoff_kev);
         request.air = r.air;
         request.decay = bool(decay_s);
+        request.chain = !Trimmed(r.chain).empty();
         request.dose = bool(quantity);
         request.target = !target.empty();
         Planned([&] { att::CheckOptions(request); return 0; });
@@ -479,12 +481,23 @@ std::string Source(const SourceRequest &r)
             q.target = rate;
         }
         std::vector<att::SummaryItem> said;
-        const att::PointSource source =
-            In("nuclides", [&] { return att::NuclidesSource(nuclides, activity_bq, decay_s, cutoff_kev, &said); });
+        att::NuclideOptions options;
+        options.activity = activity_bq;
+        options.decay = decay_s;
+        options.cutoff = cutoff_kev;
+        if (!Trimmed(r.chain).empty())
+            options.chain = In("chain", [&] { return att::ParseChainMode(Trimmed(r.chain)); });
+        att::NuclideSource nuclide_source =
+            In("nuclides", [&] { return att::NuclidesSource(att::NuclideAmounts(nuclides), options); });
+        const att::PointSource &source = nuclide_source.source;
+        said = nuclide_source.said;
+        q.cutoff = nuclide_source.cutoff;
+        q.below_cutoff = nuclide_source.below_cutoff;
         if (static_cast<long>(source.lines().size()) > kMostLines)
             throw Failure{"nuclides", "at most " + std::to_string(kMostLines) + " photon lines here (these nuclides have " +
                                           std::to_string(source.lines().size()) + "); attcalc takes more"};
         att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
+        report.warnings.insert(report.warnings.begin(), nuclide_source.warnings.begin(), nuclide_source.warnings.end());
         report.warnings.insert(report.warnings.begin(), layer_warnings.begin(), layer_warnings.end());
 
         std::string text, csv;
@@ -626,6 +639,7 @@ EMSCRIPTEN_BINDINGS(attenuation)
         .field("target", &SourceRequest::target)
         .field("air", &SourceRequest::air)
         .field("layersRule", &SourceRequest::layersRule)
+        .field("chain", &SourceRequest::chain)
         .field("extrapolate", &SourceRequest::extrapolate)
         .field("unit", &SourceRequest::unit)
         .field("precision", &SourceRequest::precision);

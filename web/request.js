@@ -16,7 +16,7 @@
   // layers one a line, the last of them without thickness for a target.
   const SOURCE_BLANK = {
     nuclides: '', activity: '', decay: '', cutoff: '', distance: '', layers: '', dose: '', target: '', air: false,
-    layersRule: 'broder', extrapolate: false, unit: 'keV', precision: 6,
+    layersRule: 'broder', chain: '', extrapolate: false, unit: 'keV', precision: 6,
   };
 
   const lines = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean);
@@ -30,7 +30,8 @@
     if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
     if (r.unit !== 'keV') args.push('-u', r.unit);
     for (const n of lines(r.nuclides)) args.push('--nuclide', n);
-    for (const [option, field] of [['--activity', 'activity'], ['--decay', 'decay'], ['--cutoff', 'cutoff']])
+    for (const [option, field] of [['--activity', 'activity'], ['--decay', 'decay'], ['--cutoff', 'cutoff'],
+                                   ['--chain', 'chain']])
       if (r[field].trim()) args.push(option, r[field].trim());
     if (r.air) args.push('--air');
     if (r.dose && r.dose !== 'air_kerma') args.push('--dose', r.dose);
@@ -75,14 +76,14 @@
     '-g': 'grid', '--grid': 'grid', '-o': 'columns', '--columns': 'columns', '-i': 'interp',
     '--interp': 'interp', '-p': 'precision', '--precision': 'precision',
     '--nuclide': 'nuclides', '--activity': 'activity', '--decay': 'decay', '--cutoff': 'cutoff',
-    '--distance': 'distance', '--dose': 'dose', '--target': 'target',
+    '--distance': 'distance', '--dose': 'dose', '--target': 'target', '--chain': 'chain',
   };
   const FLAGS = {
     '-e': 'edges', '--edges': 'edges', '--extrapolate': 'extrapolate', '--csv': 'csv', '--no-header': 'noHeader',
     '--air': 'air',
   };
   // The fields of each kind of request (both: layers, the rule, extrapolation, unit, precision).
-  const SOURCE_ONLY = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'dose', 'target', 'air'];
+  const SOURCE_ONLY = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'dose', 'target', 'air', 'chain'];
   const TABLE_ONLY = ['density', 'thickness', 'transmission', 'buildup', 'grid', 'columns', 'interp', 'edges'];
 
   // The request of attcalc's arguments (without the program's name), with how its output is

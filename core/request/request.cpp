@@ -192,6 +192,8 @@ void CheckOptions(const Request &r)
             Refuse("--distance", std::string(source) + " needs the distance from the source: --distance R, such as 1m");
         if (r.source && r.decay)
             Refuse("--decay", "--decay needs a half-life, and a file of lines has none: give the nuclide with --nuclide");
+        if (r.source && r.chain)
+            Refuse("--chain", "--chain is of nuclides, and a file of lines has none: give the nuclide with --nuclide");
         if (r.nuclide_without_activity)
             Refuse("--activity", "--nuclide NAME needs its activity: give it with --activity A, or as --nuclide "
                                  "'NAME A', such as 'Co-60 1GBq'");
@@ -200,9 +202,9 @@ void CheckOptions(const Request &r)
                          "--source");
         return;
     }
-    if (r.distance || r.activity || r.cutoff || r.air || r.decay || r.target) {
+    if (r.distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain) {
         const char *option = r.distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
-                             : r.air ? "--air" : r.decay ? "--decay" : "--target";
+                             : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target" : "--chain";
         Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))

@@ -1,5 +1,6 @@
 #include <att/nuclide.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -152,6 +153,267 @@ Nuclide FindNuclide(std::string_view text)
     const std::string list = Listed(guesses, "or");
     throw Error("unknown nuclide " + Quoted(text) + (list.empty() ? "" : " (did you mean " + list + "?)") +
                 "; attcalc --nuclides lists them");
+}
+
+std::optional<Nuclide> NuclideByKey(std::string_view key)
+{
+    for (int i = 0; i < kNuclideCount; ++i)
+        if (key == kNuclideData[i].key)
+            return Nuclide(i);
+    return std::nullopt;
+}
+
+ChainMode ParseChainMode(std::string_view text)
+{
+    for (ChainMode mode : {ChainMode::kEquilibrium, ChainMode::kParent, ChainMode::kIngrowth})
+        if (text == ChainModeName(mode))
+            return mode;
+    throw Error("unknown chain " + Quoted(text) +
+                ": equilibrium (the descendants in equilibrium with the parent, the default), parent (the nuclide "
+                "alone, freshly separated) or ingrowth (grown in from the pure parent over the time of --decay)");
+}
+
+const char *ChainModeName(ChainMode mode)
+{
+    switch (mode) {
+    case ChainMode::kEquilibrium: return "equilibrium";
+    case ChainMode::kParent: return "parent";
+    case ChainMode::kIngrowth: return "ingrowth";
+    }
+    return "";
+}
+
+namespace {
+
+// The branches of a nuclide's daughter column, "(B-) Th-228 98.62 (alpha) Fr-223 1.38": each
+// daughter nucleus and the fraction of the decays that reach it.
+std::vector<std::pair<std::string, double>> Branches(std::string_view daughters)
+{
+    std::vector<std::pair<std::string, double>> out;
+    const std::string text(daughters);
+    std::size_t i = 0;
+    const auto word = [&]() {
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        const std::size_t start = i;
+        if (i < text.size() && text[i] == '(') {
+            i = text.find(')', i);
+            i = i == std::string::npos ? text.size() : i + 1;
+        } else {
+            while (i < text.size() && text[i] != ' ')
+                ++i;
+        }
+        return text.substr(start, i - start);
+    };
+    while (i < text.size()) {
+        const std::string w = word();
+        if (w.empty() || w[0] == '(')
+            continue;
+        const std::string percent = word();
+        double value = 0;
+        const NumberRead read = ReadDecimal(percent.data(), percent.data() + percent.size(), &value);
+        if (read.status == NumberStatus::kOk)
+            out.emplace_back(w, value / 100);
+    }
+    return out;
+}
+
+const IsomerBranchData *IsomerBranch(std::string_view parent, std::string_view isomer)
+{
+    for (int i = 0; i < kIsomerBranchCount; ++i)
+        if (parent == kIsomerBranches[i].parent && isomer == kIsomerBranches[i].isomer)
+            return &kIsomerBranches[i];
+    return nullptr;
+}
+
+std::string_view Symbol(std::string_view origin)
+{
+    return origin.substr(0, origin.find('-'));
+}
+
+// Whether a predecessor's file lists the same transition: the same kind, energy within 0.01 keV and
+// emitter (the element, for an X-ray). Annihilation photons are each nuclide's own.
+bool Carries(const Nuclide &predecessor, const NuclideLine &line)
+{
+    if (line.kind == "g511")
+        return false;
+    for (const NuclideLine &p : predecessor.lines())
+        if (p.kind == line.kind && std::fabs(p.energy - line.energy) <= 0.01 &&
+            (line.kind[0] == 'X' ? Symbol(p.origin) == Symbol(line.origin) : p.origin == line.origin))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Chain::Chain(const Nuclide &parent)
+{
+    members_.push_back({parent, 1, 1, {}, parent.Yields(), {}});
+    const double lambda_p = std::log(2.0) / parent.half_life();
+    const std::string equilibrium(parent.equilibrium());
+    const auto in_file = [&](const std::string &key) {
+        // The descendants the parent's file is given in equilibrium with: counted in its lines.
+        std::size_t at = 0;
+        while ((at = equilibrium.find(key, at)) != std::string::npos) {
+            const std::size_t end = at + key.size();
+            if ((at == 0 || equilibrium[at - 1] == ' ') && (end == equilibrium.size() || equilibrium[end] == ' '))
+                return true;
+            at = end;
+        }
+        return false;
+    };
+    // Breadth first from the parent; a nucleus reached by two paths is one member with two
+    // predecessors. Decay lowers the energy, so no member is its own descendant.
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+        const Nuclide from = members_[m].nuclide;
+        std::vector<std::pair<std::string, double>> branches;
+        for (const auto &[nucleus, fraction] : Branches(from.daughters())) {
+            const std::string isomer = nucleus + "m";
+            const IsomerBranchData *split = isomer != from.key() ? IsomerBranch(from.key(), isomer) : nullptr;
+            if (split == nullptr) {
+                branches.emplace_back(nucleus, fraction);
+                continue;
+            }
+            if (split->to_isomer < 0) {
+                // No share is known; neither state may be a member.
+                for (const std::string &state : {isomer, nucleus}) {
+                    const std::optional<Nuclide> d = NuclideByKey(state);
+                    if (d && d->half_life() < from.half_life() && d->half_life() <= kLongestMemberHalfLife &&
+                        d->half_life() < parent.half_life())
+                        throw Error("no isomeric branching of " + std::string(from.key()) + " to " + isomer +
+                                    " in the data, which its chain needs");
+                }
+                continue;
+            }
+            branches.emplace_back(isomer, fraction * split->to_isomer);
+            branches.emplace_back(nucleus, fraction * (1 - split->to_isomer));
+        }
+        for (const auto &[key, fraction] : branches) {
+            if (!(fraction > 0) || in_file(key))
+                continue;
+            const std::optional<Nuclide> d = NuclideByKey(key);
+            if (!d)
+                continue;  // stable, or not in the data
+            const bool outlives = d->half_life() >= parent.half_life();
+            if (outlives || d->half_life() > kLongestMemberHalfLife) {
+                const std::string end = key + " (" + std::string(d->half_life_text()) + ", longer than " +
+                                        (outlives ? std::string(parent.key()) + "'s half-life" : "180 days") + ")";
+                if (std::find(ends_.begin(), ends_.end(), end) == ends_.end())
+                    ends_.push_back(end);
+                continue;
+            }
+            std::size_t k = 0;
+            while (k < members_.size() && members_[k].nuclide.key() != d->key())
+                ++k;
+            if (k == members_.size()) {
+                Member member{*d, 0, 0, {}, {}, {}};
+                members_.push_back(member);
+            }
+            members_[k].from.emplace_back(static_cast<int>(m), fraction);
+        }
+    }
+    // Ratios and branchings in an order where every predecessor comes first: by decreasing
+    // half-life would not do (a short-lived member may feed a longer one); by repeated passes.
+    std::vector<bool> done(members_.size(), false);
+    done[0] = true;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t k = 1; k < members_.size(); ++k) {
+            if (done[k])
+                continue;
+            bool ready = true;
+            for (const auto &[j, b] : members_[k].from)
+                ready = ready && done[j];
+            if (!ready)
+                continue;
+            const double lambda = std::log(2.0) / members_[k].nuclide.half_life();
+            double fed = 0, branching = 0;
+            for (const auto &[j, b] : members_[k].from) {
+                fed += b * members_[j].ratio;
+                branching += b * members_[j].branching;
+            }
+            members_[k].ratio = lambda / (lambda - lambda_p) * fed;
+            members_[k].branching = branching;
+            done[k] = changed = true;
+        }
+    }
+    // Each member's lines but those a predecessor's file carries.
+    for (std::size_t k = 1; k < members_.size(); ++k) {
+        Member &member = members_[k];
+        for (const NuclideLine &line : member.nuclide.lines()) {
+            bool carried = false;
+            for (const auto &[j, b] : member.from)
+                carried = carried || Carries(members_[j].nuclide, line);
+            if (carried)
+                member.carried.push_back(line.energy);
+            else if (line.yield > 0)
+                member.yields.push_back({line.energy, line.yield});
+        }
+    }
+}
+
+namespace {
+
+// The activity of the last of a linear chain of decay constants (1/s), of branchings b[k] from
+// member k to k + 1, after t seconds, from a pure first member of activity a0: Bateman's
+// solution, A_n = a0 (prod b) (prod_{k>1} lambda_k) sum_i e^(-lambda_i t) / prod_{j!=i} (lambda_j -
+// lambda_i).
+double Bateman(const std::vector<double> &lambda, const std::vector<double> &b, double a0, double t)
+{
+    const std::size_t n = lambda.size();
+    double factor = a0;
+    for (std::size_t k = 0; k + 1 < n; ++k)
+        factor *= b[k] * lambda[k + 1];
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double denominator = 1;
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != i) {
+                double d = lambda[j] - lambda[i];
+                if (std::fabs(d) < 1e-12 * lambda[i])
+                    d = 1e-12 * lambda[i];  // two equal constants: the limit, near enough
+                denominator *= d;
+            }
+        sum += std::exp(-lambda[i] * t) / denominator;
+    }
+    return std::max(0.0, factor * sum);
+}
+
+}  // namespace
+
+std::vector<double> Chain::Activities(double activity, double seconds, ChainMode mode) const
+{
+    std::vector<double> out(members_.size(), 0.0);
+    const double parent = activity * members_[0].nuclide.Remaining(seconds);
+    out[0] = parent;
+    if (mode == ChainMode::kParent)
+        return out;
+    if (mode == ChainMode::kEquilibrium) {
+        for (std::size_t k = 1; k < members_.size(); ++k)
+            out[k] = parent * members_[k].ratio;
+        return out;
+    }
+    // Grown in: along every path from the parent to each member, Bateman's linear chain.
+    struct Path {
+        std::size_t last;
+        std::vector<double> lambda, b;
+    };
+    std::vector<Path> paths = {{0, {std::log(2.0) / members_[0].nuclide.half_life()}, {}}};
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+        const Path path = paths[p];
+        if (path.last > 0)
+            out[path.last] += Bateman(path.lambda, path.b, activity, seconds);
+        for (std::size_t k = 1; k < members_.size(); ++k)
+            for (const auto &[j, b] : members_[k].from)
+                if (static_cast<std::size_t>(j) == path.last) {
+                    Path next = path;
+                    next.last = k;
+                    next.lambda.push_back(std::log(2.0) / members_[k].nuclide.half_life());
+                    next.b.push_back(b);
+                    paths.push_back(next);
+                }
+    }
+    return out;
 }
 
 std::vector<Nuclide> SearchNuclides(std::string_view word)

@@ -16,6 +16,13 @@ namespace att {
 
 PointSource::PointSource(std::vector<SpectrumLine> lines) : lines_(CheckLines(std::move(lines), kSourceLines)) {}
 
+PointSource::PointSource(std::vector<SpectrumLine> lines, std::vector<std::string> labels)
+    : lines_(CheckLines(std::move(lines), kSourceLines)), labels_(std::move(labels))
+{
+    if (labels_.size() != lines_.size())
+        throw Error("a label for each line of the source, or none");
+}
+
 PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, double activity)
 {
     if (const char *fault = ActivityFault(activity))

@@ -42,22 +42,26 @@ std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclid
     return amounts;
 }
 
-PointSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, std::optional<double> activity,
-                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said)
+NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const NuclideOptions &options)
 {
+    const std::optional<double> activity = options.activity, decay = options.decay;
     if (activity)
         if (const char *fault = ActivityFault(*activity))
             throw Error("bad activity " + NumberText(*activity) + " Bq: " + fault);
     if (decay)
         if (const char *fault = DurationFault(*decay))
             throw Error("bad decay time " + NumberText(*decay) + " s: " + fault);
-    if (cutoff)
-        if (const char *fault = CutoffFault(*cutoff))
-            throw Error("bad cutoff " + NumberText(*cutoff) + " keV: " + fault);
+    const double cutoff = options.cutoff.value_or(kDefaultCutoff);
+    if (const char *fault = CutoffFault(cutoff))
+        throw Error("bad cutoff " + NumberText(cutoff) + " keV: " + fault);
     if (nuclides.empty())
         throw Error("no nuclide given");
     std::vector<SpectrumLine> lines;
-    std::vector<std::string> without;  // the nuclides of no photon line in the data
+    std::vector<std::string> labels, without;  // the emitter of each line; nuclides of no photon line
+    NuclideSource out{PointSource({{1, 1}}), {}, cutoff, {}, {}};
+    std::vector<std::pair<std::string, double>> activities;  // of every member, by first appearance
+    std::vector<std::pair<std::string, Chain>> chains;
+    std::vector<std::pair<std::string, double>> below_1kev;  // photons per second, of each nuclide given
     for (const NuclideAmount &given : nuclides) {
         const Nuclide n = FindNuclide(given.name);
         const std::string key(n.key());
@@ -67,34 +71,75 @@ PointSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, std::opti
         const double a = given.activity.value_or(activity.value_or(0));
         if (const char *fault = ActivityFault(a))
             throw Error("bad activity " + NumberText(a) + " Bq of " + key + ": " + fault);
-        const double now = a * n.Remaining(decay.value_or(0));
-        if (const char *fault = ActivityFault(now))
-            throw Error("the activity of " + key + " after the decay (" + NumberText(now) + " Bq) is " +
-                        (now == 0 ? std::string("nothing: too small to compute with") : fault));
-        said->push_back({"activity_" + key, now, "Bq"});
-        const std::vector<SpectrumLine> emitted = n.Emitted(a, decay.value_or(0), cutoff.value_or(0));
-        lines.insert(lines.end(), emitted.begin(), emitted.end());
+        const Chain chain(n);
+        const std::vector<double> now = chain.Activities(a, decay.value_or(0), options.chain);
+        if (const char *fault = ActivityFault(now[0]))
+            throw Error("the activity of " + key + " after the decay (" + NumberText(now[0]) + " Bq) is " +
+                        (now[0] == 0 ? std::string("nothing: too small to compute with") : fault));
+        const std::size_t members = options.chain == ChainMode::kParent ? 1 : chain.members().size();
+        for (std::size_t k = 0; k < members; ++k) {
+            const Chain::Member &m = chain.members()[k];
+            const std::string member(m.nuclide.key());
+            auto it = std::find_if(activities.begin(), activities.end(),
+                                   [&](const auto &p) { return p.first == member; });
+            if (it == activities.end())
+                activities.emplace_back(member, now[k]);
+            else
+                it->second += now[k];
+            for (const SpectrumLine &y : m.yields) {
+                const double emitted = y.weight * now[k];
+                if (!(emitted > 0))
+                    continue;
+                (y.energy >= cutoff ? lines : out.below_cutoff).push_back({y.energy, emitted});
+                if (y.energy >= cutoff)
+                    labels.push_back(member);
+            }
+            if (m.nuclide.below_data() > 0) {
+                if (below_1kev.empty() || below_1kev.back().first != key)
+                    below_1kev.emplace_back(key, 0.0);
+                below_1kev.back().second += m.nuclide.below_data() * now[k];
+            }
+        }
         if (n.lines().empty())
             without.push_back(key);
-        if (n.below_data() > 0)
-            said->push_back({"photons_below_1keV_" + key, n.below_data() * now, "1/s"});
+        chains.emplace_back(key, chain);
     }
+    // A nuclide given that another's chain counts already, or whose lines another's file carries.
+    for (const auto &[key, chain] : chains)
+        for (const NuclideAmount &given : nuclides) {
+            const Nuclide other = FindNuclide(given.name);
+            if (other.key() == key)
+                continue;
+            const auto &m = chain.members();
+            const auto member = std::find_if(m.begin() + 1, m.end(), [&](const Chain::Member &x) {
+                return x.nuclide.key() == other.key();
+            });
+            std::string why;
+            if (options.chain != ChainMode::kParent && member != m.end())
+                why = "is counted in the chain of " + key + " (" + ChainModeName(options.chain) + ")";
+            else if (member != m.end() && !member->carried.empty())
+                why = "has lines that the file of " + key + " carries (" + NumberText(member->carried[0]) + " keV" +
+                      (member->carried.size() > 1 ? " and more" : "") + ")";
+            if (!why.empty())
+                out.warnings.push_back(std::string(other.key()) + " " + why + ", and is given too: those lines are "
+                                       "counted twice");
+        }
+    for (const auto &[member, a] : activities)
+        out.said.push_back({"activity_" + member, a, "Bq"});
+    if (cutoff < 1)  // lines the data leave out, said where the cutoff would let them in
+        for (const auto &[key, photons] : below_1kev)
+            out.said.push_back({"photons_below_1keV_" + key, photons, "1/s"});
     if (decay)
-        said->push_back({"decay", *decay + 0.0, "s"});  // -0 is 0
+        out.said.push_back({options.chain == ChainMode::kIngrowth ? "age" : "decay", *decay + 0.0, "s"});  // -0 is 0
     if (lines.empty()) {
         if (without.size() == nuclides.size())
             throw Error(Listed(without, "and") + (without.size() == 1 ? " emits" : " emit") +
                         " no photon line of 1 keV or more in the data (a pure beta or alpha emitter)");
-        throw Error("no photon line of the nuclides lies at or above the cutoff (" + NumberText(cutoff.value_or(0)) +
-                    " keV)");
+        throw Error("every photon line of the nuclides lies below the cutoff (" + NumberText(cutoff) +
+                    " keV): --cutoff 0 (cutoff=0) counts them all");
     }
-    return PointSource(lines);
-}
-
-PointSource NuclidesSource(const std::vector<std::string> &nuclides, std::optional<double> activity,
-                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said)
-{
-    return NuclidesSource(NuclideAmounts(nuclides), activity, decay, cutoff, said);
+    out.source = PointSource(std::move(lines), std::move(labels));
+    return out;
 }
 
 PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &read, const std::string &name,
@@ -134,6 +179,9 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
     return activity ? PointSource::FromYields(lines, *activity) : PointSource(std::move(lines));
 }
 
+// The decades of the rate an open last layer's TVLs go down: to a millionth.
+constexpr int kDecades = 6;
+
 SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, std::vector<SummaryItem> said)
 {
     SourceReport report;
@@ -145,17 +193,21 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
     const std::string &name = report.name, &unit = report.unit;
     std::vector<SummaryItem> found;
     AirKermaRates &rates = report.rates;
+    std::optional<AirKermaRates> at_target;
     if (report.open) {
         // The thickness of the last layer: for the target, or halving and tenthing the rate.
         std::vector<Layer> before = layers;
         before.back().thickness = 0;
         rates = source.Rates(q.distance, before, q.lookup, q.options);
-        std::vector<std::string> beyond;  // what no thickness within the distance reaches
+        std::vector<std::string> beyond;     // what no thickness within the distance reaches
+        std::vector<std::string> unsettled;  // the beams without an equilibrium TVL
         for (const bool broad : {true, false}) {
             const std::string beam = broad ? "broad" : "narrow";
             const double start = broad ? rates.broad : rates.narrow;
-            const std::vector<double> asked =
-                q.target ? std::vector<double>{*q.target} : std::vector<double>{start / 2, start / 10, start / 100};
+            // Without a target: the HVL and each decade's TVL down to a millionth of the rate.
+            std::vector<double> asked = {q.target.value_or(start / 2)};
+            for (int decade = 1; !q.target && decade <= kDecades; ++decade)
+                asked.push_back(start * std::pow(10.0, -decade));
             const std::vector<std::optional<double>> t =
                 source.ThicknessesFor(asked, q.distance, layers, q.lookup, q.options, broad);
             if (q.target) {
@@ -169,21 +221,44 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
                 found.push_back({"thickness_" + beam, *t[0], "cm"});
                 found.push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
                 (broad ? report.thickness_broad : report.thickness_narrow) = *t[0];
-                if (broad)
+                if (broad) {
+                    at_target = at;  // the lines at the thickness found, by the broad beam
+                    found.push_back({"lines_at_thickness_broad", *t[0], "cm"});
                     rates.warnings = at.warnings;
+                }
                 continue;
             }
-            const auto named = [&](const char *what, std::optional<double> value) {
-                found.push_back({std::string(what) + "_" + beam, value, "cm"});
-                if (!value)
-                    beyond.push_back(std::string(what) + "_" + beam);
-            };
-            named("hvl", t[0]);
-            named("tvl1", t[1]);
-            named("tvle", t[1] && t[2] ? std::optional<double>(*t[2] - *t[1]) : std::nullopt);
-            if (broad)
-                report.tenth_broad = t[1];
+            found.push_back({"hvl_" + beam, t[0], "cm"});
+            if (!t[0])
+                beyond.push_back("hvl_" + beam);
+            // Each decade's thickness, as far as the distance allows; the equilibrium TVL where two
+            // successive ones agree within 2% (the curve may harden through every decade).
+            std::vector<double> tvl;
+            for (int decade = 1; decade <= kDecades; ++decade) {
+                const std::string key = "tvl" + std::to_string(decade) + "_" + beam;
+                if (!t[decade]) {
+                    found.push_back({key, std::nullopt, "cm"});
+                    beyond.push_back(key);
+                    break;
+                }
+                tvl.push_back(*t[decade] - (decade > 1 ? *t[decade - 1] : 0.0));
+                found.push_back({key, tvl.back(), "cm"});
+            }
+            std::optional<double> equilibrium;
+            for (std::size_t k = 1; k + 1 < tvl.size() && !equilibrium; ++k)
+                if (std::fabs(tvl[k + 1] / tvl[k] - 1) <= 0.02)
+                    equilibrium = tvl[k];
+            found.push_back({"tvle_" + beam, equilibrium, "cm"});
+            if (!equilibrium && tvl.size() >= 3)
+                unsettled.push_back(beam);
+            if (broad && !tvl.empty())
+                report.tenth_broad = tvl[0];
         }
+        if (!unsettled.empty())
+            rates.warnings.push_back("no two successive tenth-value layers of the " + Listed(unsettled, "and") +
+                                     " beam agree within 2%: the curve hardens through every decade, there is no "
+                                     "equilibrium TVL, and n TVLs do not give a reduction of 10^n; --target gives "
+                                     "the thickness for a rate");
         if (!beyond.empty())
             rates.warnings.push_back("no thickness of " + Quoted(layers.back().material.name()) +
                                      " within the distance (" + NumberText(q.distance) + " cm) reaches " +
@@ -193,11 +268,18 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
         rates = source.Rates(q.distance, layers, q.lookup, q.options);
     }
     report.warnings = rates.warnings;
+    report.lines = at_target ? at_target->lines : rates.lines;
+    report.labels = source.labels();
 
     std::vector<SummaryItem> &s = report.summary;
     s = std::move(said);
     if (q.cutoff)
         s.push_back({"cutoff", EnergyFromKeV(*q.cutoff, q.unit), EnergyUnitName(q.unit)});
+    if (!q.below_cutoff.empty()) {
+        // What the lines below the cutoff would add to the unshielded rate, as a share of the whole.
+        const double below = PointSource(q.below_cutoff).Rates(q.distance, {}, q.lookup, q.options).unshielded;
+        s.push_back({"rate_share_below_cutoff", below / (below + rates.unshielded), ""});
+    }
     s.push_back({"distance", q.distance, "cm"});
     if (q.options.air) {
         double shield = 0;
@@ -233,14 +315,28 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
 std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, EnergyUnit unit, int precision, bool csv)
 {
     const std::string &u = report.unit;
-    std::vector<std::vector<std::string>> rows = {{std::string(csv ? "" : "# ") + "energy_" + EnergyUnitName(unit),
-                                                   "photons_per_s", "depth_mfp", "buildup", "unshielded_" + u,
-                                                   "narrow_" + u, "broad_" + u}};
-    for (const LineRate &line : report.rates.lines)
-        rows.push_back({NumberText(EnergyFromKeV(line.energy, unit), precision), NumberText(line.emitted, precision),
-                        NumberText(line.depth_mfp, precision), NumberText(line.buildup, precision),
-                        NumberText(line.unshielded, precision), NumberText(line.narrow, precision),
-                        NumberText(line.broad, precision)});
+    // A column of the emitting nuclide where there are several, the lines of each together.
+    bool several = false;
+    for (const std::string &label : report.labels)
+        several = several || label != report.labels.front();
+    std::vector<std::string> header = {std::string(csv ? "" : "# ") + "energy_" + EnergyUnitName(unit),
+                                       "photons_per_s", "depth_mfp", "buildup", "unshielded_" + u,
+                                       "narrow_" + u, "broad_" + u};
+    if (several) {
+        header.insert(header.begin(), std::string(csv ? "" : "# ") + "nuclide");
+        header[1].erase(0, csv ? 0 : 2);
+    }
+    std::vector<std::vector<std::string>> rows = {header};
+    for (std::size_t i = 0; i < report.lines.size(); ++i) {
+        const LineRate &line = report.lines[i];
+        std::vector<std::string> row = {NumberText(EnergyFromKeV(line.energy, unit), precision),
+                                        NumberText(line.emitted, precision), NumberText(line.depth_mfp, precision),
+                                        NumberText(line.buildup, precision), NumberText(line.unshielded, precision),
+                                        NumberText(line.narrow, precision), NumberText(line.broad, precision)};
+        if (several)
+            row.insert(row.begin(), report.labels[i]);
+        rows.push_back(row);
+    }
     return rows;
 }
 

@@ -531,8 +531,9 @@ def test_nuclides_dose_and_the_thickness_for_a_limit():
     (lambda: att.PointSource.nuclide("Co-60", float("nan")), "bad activity nan Bq of Co-60"),
     (lambda: att.PointSource.nuclide("Co-60", 1e-320), "too small to compute with"),
     (lambda: att.PointSource.nuclide("Co-60", "1GBq", cutoff=-5), "bad cutoff -5 keV"),
-    (lambda: att.PointSource.nuclide("Co-60", "1GBq", cutoff=2600), "no photon line of the nuclides lies at or above"),
-    (lambda: att.PointSource.nuclide("Sr-90", "1GBq"), "Sr-90 emits no photon line"),
+    (lambda: att.PointSource.nuclide("Co-60", "1GBq", cutoff=2600), "every photon line of the nuclides lies below"),
+    (lambda: att.PointSource.nuclide("Sr-90", "1GBq", chain="parent"), "Sr-90 emits no photon line"),
+    (lambda: att.PointSource.nuclide("Co-60", "1GBq", chain="secular"), "unknown chain"),
 ])
 def test_nuclide_sources_refuse_what_attcalc_refuses(call, message):
     with pytest.raises(ValueError, match=message):

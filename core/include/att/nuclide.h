@@ -6,8 +6,10 @@
 #ifndef ATT_NUCLIDE_H
 #define ATT_NUCLIDE_H
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <att/coefficients.h>
@@ -53,6 +55,7 @@ public:
 
 private:
     friend Nuclide FindNuclide(std::string_view text);
+    friend std::optional<Nuclide> NuclideByKey(std::string_view key);
     friend std::vector<Nuclide> SearchNuclides(std::string_view word);
     explicit Nuclide(int index);
     int index_;
@@ -60,9 +63,63 @@ private:
     double below_ = 0;
 };
 
+// How the descendants of a nuclide are counted with it.
+enum class ChainMode {
+    // Those that come into equilibrium with it, at their equilibrium activity (the default): each
+    // descendant down to the first whose half-life is longer than the parent's or than 180 days,
+    // as the "+D" convention of dose-coefficient tables counts them.
+    kEquilibrium,
+    kParent,    // the nuclide alone: freshly separated
+    kIngrowth,  // the same descendants, grown in from the pure parent over an age (Bateman)
+};
+
+// "equilibrium", "parent" or "ingrowth"; throws Error naming the text otherwise.
+ChainMode ParseChainMode(std::string_view text);
+const char *ChainModeName(ChainMode mode);
+
+// The longest half-life of a descendant counted in a chain, s: 180 days.
+constexpr double kLongestMemberHalfLife = 180 * 86400.0;
+
+// A nuclide and the descendants counted with it. The data's daughter column names the nucleus,
+// not its state: where the parent feeds an isomer of it (Th-234 feeds Pa-234m), the isomeric
+// branching of data/nuclide-isomer-branching.tsv splits the branch. The descendants a nuclide's
+// file is given in equilibrium with (Ra-226D's) are in its lines already and are no members; nor
+// are the lines of a member that its predecessor's file carries (the same transition: Cs-137's
+// file carries Ba-137m's 661.655 keV line).
+class Chain {
+public:
+    // Throws Error where the data cannot split a branch (an isomer without its branching).
+    explicit Chain(const Nuclide &parent);
+
+    struct Member {
+        Nuclide nuclide;
+        double ratio;           // equilibrium activity per activity of the parent (1 for the parent)
+        double branching;       // the share of the parent's decays that reach it
+        std::vector<std::pair<int, double>> from;  // predecessors' indices and their branching to it
+        std::vector<SpectrumLine> yields;  // its lines not carried by a predecessor, per decay
+        std::vector<double> carried;       // energies of its lines that a predecessor's file carries
+    };
+    const std::vector<Member> &members() const { return members_; }  // the parent first
+    // The descendant that ends the chain, and why ("Pb-210, 22.2 a, longer than 180 days"), or
+    // empty where the chain ends at a stable or unlisted nucleus.
+    const std::vector<std::string> &ends() const { return ends_; }
+
+    // Each member's activity (Bq), the parent's being `activity` at time 0, after `seconds`: in
+    // equilibrium (the parent decayed, the members in equilibrium with it), the parent alone, or
+    // grown in from the pure parent.
+    std::vector<double> Activities(double activity, double seconds, ChainMode mode) const;
+
+private:
+    std::vector<Member> members_;
+    std::vector<std::string> ends_;
+};
+
 // A nuclide as people write it: "Co-60", "co60", "Co60", "60Co", "cobalt-60", "Tc-99m", "99mTc",
 // "Ra-226D" (radium with its daughters). Throws Error for an unknown name, with what it might be.
 Nuclide FindNuclide(std::string_view text);
+
+// A nuclide by its key exactly ("Pa-234m"), if the data have it.
+std::optional<Nuclide> NuclideByKey(std::string_view key);
 
 // The nuclides whose key or element holds the word (all for an empty word), by key.
 std::vector<Nuclide> SearchNuclides(std::string_view word);

@@ -72,6 +72,7 @@ struct Request {
     bool distance = false;               // --distance given
     bool activity = false;               // --activity given
     bool cutoff = false, air = false, decay = false, dose = false, target = false;  // of a point source
+    bool chain = false;                  // --chain given
 };
 
 // Which options go together: of a point source, of a spectrum, and --distance and --activity only

@@ -65,10 +65,14 @@ public:
     // Lines of energy (keV) and photons per second; throws Error as CheckLines does.
     explicit PointSource(std::vector<SpectrumLine> lines);
 
+    // The same, each line labelled with what emits it (a nuclide's key), in the lines' order.
+    PointSource(std::vector<SpectrumLine> lines, std::vector<std::string> labels);
+
     // Lines of energy and yield (photons per decay) of a source of the activity (Bq).
     static PointSource FromYields(const std::vector<SpectrumLine> &yields, double activity);
 
     const std::vector<SpectrumLine> &lines() const { return lines_; }
+    const std::vector<std::string> &labels() const { return labels_; }  // none, or one a line
 
     // The rates at the distance (cm) behind the layers in beam order (none: bare). Throws Error
     // for a distance that is not a positive number or shorter than the layers, for what the
@@ -106,6 +110,7 @@ public:
 
 private:
     std::vector<SpectrumLine> lines_;
+    std::vector<std::string> labels_;
 };
 
 }  // namespace att

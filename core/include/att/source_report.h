@@ -11,6 +11,7 @@
 
 #include <att/coefficients.h>
 #include <att/layer.h>
+#include <att/nuclide.h>
 #include <att/source.h>
 #include <att/units.h>
 
@@ -36,15 +37,35 @@ struct NuclideAmount {
 // The nuclides as typed, "Co-60" or "Co-60 1GBq". Throws Error for a bad activity.
 std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclides);
 
-// The source of nuclides (without an activity of its own, each has the activity given), each at
-// its activity after the decay (s), their lines from the cutoff (keV) up; what is said of them
-// (their activities, photons below the data, the decay) is added to `said`. Throws Error for an
-// activity, decay or cutoff that cannot be used, an unknown nuclide, and a source without a photon
-// line (every line below the cutoff, or nuclides that emit none).
-PointSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, std::optional<double> activity,
-                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said);
-PointSource NuclidesSource(const std::vector<std::string> &nuclides, std::optional<double> activity,
-                           std::optional<double> decay, std::optional<double> cutoff, std::vector<SummaryItem> *said);
+// How the nuclides of a source are taken: the activity of those without their own (Bq), the
+// decay or age (s), the cutoff (keV; by default 20 keV, as the published constants take it: the
+// L X-rays of a few keV that any vial or glove stops are left out) and how their descendants count.
+struct NuclideOptions {
+    std::optional<double> activity;
+    std::optional<double> decay;
+    std::optional<double> cutoff;
+    ChainMode chain = ChainMode::kEquilibrium;
+};
+
+// The cutoff of nuclide sources where none is given, keV.
+constexpr double kDefaultCutoff = 20;
+
+// A source of nuclides: its lines (each labelled with the nuclide that emits it), those the cutoff
+// left out, what the summary says of it (every member's activity, photons below the data, the decay,
+// the chain) and what is doubtful (a nuclide given twice, once in another's chain).
+struct NuclideSource {
+    PointSource source;
+    std::vector<SpectrumLine> below_cutoff;
+    double cutoff = kDefaultCutoff;  // keV
+    std::vector<SummaryItem> said;
+    std::vector<std::string> warnings;
+};
+
+// The source of the nuclides, each with its chain (the descendants of ChainMode) at their
+// activities after the decay, their lines from the cutoff up. Throws Error for an activity, decay
+// or cutoff that cannot be used, an unknown nuclide, and a source without a photon line (every
+// line below the cutoff, naming --cutoff, or nuclides that emit none).
+NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const NuclideOptions &options);
 
 // The source of the lines of a file (or standard input) that `read` read, named `name` in messages:
 // photons per second, or with the activity (Bq) photons per decay (the header's percentages a
@@ -64,11 +85,17 @@ struct SourceQuestion {
     RateOptions options;
     std::optional<double> target;  // in the rate unit of options.dose
     std::optional<double> cutoff;  // keV, said in the summary
+    // The lines a cutoff left out: the share of the unshielded rate they would carry is said.
+    std::vector<SpectrumLine> below_cutoff;
     EnergyUnit unit = EnergyUnit::kKeV;
 };
 
 struct SourceReport {
     AirKermaRates rates;  // of the layers (an open last layer as none)
+    // The lines of the table: the rates' lines, or with a target those at the broad-beam thickness
+    // found; and the nuclide of each, if the source labels them.
+    std::vector<LineRate> lines;
+    std::vector<std::string> labels;
     std::string unit;     // of the rates: uGy/h, uSv/h, mR/h
     std::string name;     // of the rate: air_kerma_rate, hstar10_rate, ...
     bool open = false;    // the last layer was given without thickness
