@@ -141,6 +141,29 @@ bool DescribeNuclide(const std::string &text, const Settings &s)
         line("decays to " + std::string(n->daughters()));
     if (!n->equilibrium().empty())
         line("with its daughters in equilibrium: " + std::string(n->equilibrium()));
+    try {
+        // The descendants counted with it by default, and the lines of theirs its file carries.
+        const att::Chain chain(*n);
+        for (std::size_t k = 1; k < chain.members().size(); ++k) {
+            const att::Chain::Member &m = chain.members()[k];
+            const std::string half_life = m.nuclide.half_life_text().empty()
+                                              ? Number(m.nuclide.half_life(), 4) + " s"
+                                              : std::string(m.nuclide.half_life_text());
+            line("chain: " + std::string(m.nuclide.key()) + " (" + half_life + "), " + Number(m.branching, s.precision) + " of the decays, in equilibrium " +
+                 Number(m.ratio, s.precision) + " times the activity" +
+                 (m.carried.empty() ? std::string()
+                                    : "; " + std::to_string(m.carried.size()) + " of its lines (" +
+                                          Number(m.carried.front(), s.precision) + " keV" +
+                                          (m.carried.size() > 1 ? " ..." : "") + ") are in its parent's file "
+                                          "already and not added"));
+        }
+        for (const std::string &end : chain.ends())
+            line("chain ends before " + end);
+        if (chain.members().size() == 1 && chain.ends().empty())
+            line("chain: no descendant counted (stable, or not in the data)");
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
     line("evaluation: " + std::string(n->reference()) + " (LNHB Nucleide-Lara)");
     try {
         for (double cutoff : {0.0, 10.0, 20.0})

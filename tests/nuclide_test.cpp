@@ -12,6 +12,7 @@
 #include <att/layer.h>
 #include <att/nuclide.h>
 #include <att/source.h>
+#include <att/source_report.h>
 
 namespace {
 
@@ -282,6 +283,117 @@ TEST(Nuclide, Am242FromItsOwnLines)
     }
     EXPECT_LT(am.lines().size(), 20u);
     EXPECT_NEAR(am.AirKermaRateConstant(20), 0.00137, 0.00005);
+}
+
+// A chain against a hand calculation with the data's half-lives and branchings: in equilibrium,
+// A_d / A_p = b lambda_d / (lambda_d - lambda_p) along the way (Th-228's Ra-224: 1 / (1 - 3.631 d /
+// 1.9116 a)); grown in from the pure parent, Bateman's A_2(t) = A_1(0) b lambda_2 / (lambda_2 -
+// lambda_1) (e^(-lambda_1 t) - e^(-lambda_2 t)), which tends to the equilibrium.
+TEST(Chain, AgainstAHandCalculation)
+{
+    const auto member = [](const att::Chain &c, const char *key) {
+        for (std::size_t k = 0; k < c.members().size(); ++k)
+            if (c.members()[k].nuclide.key() == key)
+                return k;
+        ADD_FAILURE() << key << " is no member";
+        return std::size_t(0);
+    };
+    const att::Chain thorium(att::FindNuclide("Th-228"));
+    const double th = thorium.members()[0].nuclide.half_life(), ra = att::FindNuclide("Ra-224").half_life();
+    EXPECT_NEAR(thorium.members()[member(thorium, "Ra-224")].ratio, 1 / (1 - ra / th), 1e-12);
+    std::vector<std::string> keys;
+    for (const auto &m : thorium.members())
+        keys.emplace_back(m.nuclide.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Th-228", "Ra-224", "Rn-220", "Po-216", "Pb-212", "Bi-212", "Po-212",
+                                              "Tl-208"}));
+    // Bi-212's two branches meet no common member; Tl-208 and Po-212 share Bi-212's decays.
+    const double tl = thorium.members()[member(thorium, "Tl-208")].branching,
+                 po = thorium.members()[member(thorium, "Po-212")].branching;
+    EXPECT_NEAR(tl + po, 1, 1e-9);
+    EXPECT_NEAR(tl, 0.3593, 1e-4);
+
+    const att::Chain barium(att::FindNuclide("Ba-140"));
+    const double l1 = std::log(2.0) / barium.members()[0].nuclide.half_life(),
+                 l2 = std::log(2.0) / barium.members()[1].nuclide.half_life();
+    for (const double days : {0.5, 3.0, 10.0, 40.0}) {
+        const double t = days * 86400;
+        const std::vector<double> a = barium.Activities(1e9, t, att::ChainMode::kIngrowth);
+        EXPECT_NEAR(a[0], 1e9 * std::exp(-l1 * t), 1e-6 * a[0]);
+        EXPECT_NEAR(a[1], 1e9 * l2 / (l2 - l1) * (std::exp(-l1 * t) - std::exp(-l2 * t)), 1e-9 * a[1]) << days;
+    }
+    const std::vector<double> old = barium.Activities(1e9, 200 * 86400, att::ChainMode::kIngrowth),
+                              equilibrium = barium.Activities(1e9, 200 * 86400, att::ChainMode::kEquilibrium),
+                              parent = barium.Activities(1e9, 200 * 86400, att::ChainMode::kParent);
+    EXPECT_NEAR(old[1] / equilibrium[1], 1, 1e-6);
+    EXPECT_EQ(parent[1], 0);
+    // Every member of Th-228's chain grown in for ten years is in equilibrium with it.
+    const std::vector<double> aged = thorium.Activities(1e9, 10 * 365.25 * 86400, att::ChainMode::kIngrowth),
+                              settled = thorium.Activities(1e9, 10 * 365.25 * 86400, att::ChainMode::kEquilibrium);
+    for (std::size_t k = 0; k < aged.size(); ++k)
+        EXPECT_NEAR(aged[k] / settled[k], 1, 1e-6) << keys[k];
+}
+
+// The daughter column names the nucleus; the chain follows the isomer the parent feeds: refined
+// uranium's Th-234 feeds Pa-234m (1.16 min), which reaches the 6.7-hour ground state by its own
+// 0.15 % isomeric transition. Taken as written, Pa-234's lines at full activity made it 88 times too
+// hot. Each isomeric share of data/nuclide-isomer-branching.tsv that the data can give, from the
+// isomer's own line as the parent's file lists it.
+TEST(Chain, IsomersAsTheParentFeedsThem)
+{
+    const att::Chain uranium(att::FindNuclide("U-238"));
+    std::vector<std::pair<std::string, double>> got;
+    for (const auto &m : uranium.members())
+        got.emplace_back(m.nuclide.key(), m.ratio);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[2].first, "Pa-234m");
+    EXPECT_NEAR(got[2].second, 1, 1e-6);
+    EXPECT_EQ(got[3].first, "Pa-234");
+    EXPECT_NEAR(got[3].second, 0.0015, 1e-6);
+    const struct {
+        const char *parent, *isomer;
+        double energy;  // keV: the isomeric transition, as both files list it
+    } kLines[] = {{"Ce-144", "Pr-144m", 59.03}, {"Cs-137", "Ba-137m", 661.6553}, {"Fe-52", "Mn-52m", 377.749},
+                  {"I-131", "Xe-131m", 163.930}, {"I-133", "Xe-133m", 233.219},   {"Zr-95", "Nb-95m", 235.69}};
+    const auto yield = [](const att::Nuclide &n, double energy) {
+        for (const att::NuclideLine &l : n.lines())
+            if (std::fabs(l.energy - energy) < 1e-6)
+                return l.yield;
+        return 0.0;
+    };
+    for (const auto &l : kLines) {
+        const att::Nuclide parent = att::FindNuclide(l.parent), isomer = att::FindNuclide(l.isomer);
+        const att::Chain chain(parent);
+        const double expected = std::min(1.0, yield(parent, l.energy) / yield(isomer, l.energy));
+        bool found = false;
+        for (const auto &m : chain.members())
+            if (m.nuclide.key() == l.isomer) {
+                found = true;
+                EXPECT_NEAR(m.branching, expected, 0.01 * expected) << l.parent;
+            }
+        // An isomer that outlives its parent is no member; its share is in the table all the same.
+        if (!found)
+            EXPECT_GE(isomer.half_life(), parent.half_life()) << l.parent;
+    }
+}
+
+// A member's lines that its parent's file lists already are not added again: Mo-99's file carries
+// Tc-99m's 140.511 keV line, so the chain adds next to nothing; Cs-137's carries all of Ba-137m's.
+TEST(Chain, NoLineCountedTwice)
+{
+    const att::Chain cs(att::FindNuclide("Cs-137"));
+    ASSERT_EQ(cs.members().size(), 2u);
+    EXPECT_TRUE(cs.members()[1].yields.empty());
+    const auto rate = [](const char *nuclide, att::ChainMode mode) {
+        att::NuclideOptions options;
+        options.chain = mode;
+        return att::NuclidesSource({{nuclide, 1e9}}, options).source.Rates(100, {}).unshielded;
+    };
+    EXPECT_NEAR(rate("Mo-99", att::ChainMode::kEquilibrium) / rate("Mo-99", att::ChainMode::kParent), 1, 1e-4);
+    EXPECT_NEAR(rate("Cs-137", att::ChainMode::kEquilibrium) / rate("Cs-137", att::ChainMode::kParent), 1, 1e-12);
+    // Given both, the daughter is said to count twice.
+    const att::NuclideSource both = att::NuclidesSource({{"Mo-99", 1e9}, {"Tc-99m", 1e9}}, {});
+    ASSERT_EQ(both.warnings.size(), 1u);
+    EXPECT_NE(both.warnings[0].find("Tc-99m is counted in the chain of Mo-99"), std::string::npos);
 }
 
 }  // namespace

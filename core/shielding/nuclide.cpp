@@ -231,11 +231,17 @@ std::string_view Symbol(std::string_view origin)
     return origin.substr(0, origin.find('-'));
 }
 
-// Whether a predecessor's file lists the same transition: the same kind, energy within 0.01 keV and
-// emitter (the element, for an X-ray). Annihilation photons are each nuclide's own.
-bool Carries(const Nuclide &predecessor, const NuclideLine &line)
+// Whether a predecessor's file lists a member's line already: a transition of the member's own
+// nucleus (the isomeric transition of Ba-137m, and the X-rays of its conversion, which Cs-137's file
+// lists), of the same kind, energy within 0.01 keV and emitter (the element, for an X-ray). Lines
+// in the member's daughter are its own decay's, whatever the predecessor lists at the same energy
+// (Pa-234m and Pa-234 both feed U-234's levels); annihilation photons are each nuclide's own.
+bool Carries(const Nuclide &predecessor, const Nuclide &member, const NuclideLine &line)
 {
-    if (line.kind == "g511")
+    const std::string_view key = member.key();
+    const std::string_view nucleus = key.back() == 'm' ? key.substr(0, key.size() - 1) : key;
+    const bool own = line.kind[0] == 'X' ? Symbol(line.origin) == Symbol(nucleus) : line.origin == nucleus;
+    if (line.kind == "g511" || !own)
         return false;
     for (const NuclideLine &p : predecessor.lines())
         if (p.kind == line.kind && std::fabs(p.energy - line.energy) <= 0.01 &&
@@ -343,7 +349,7 @@ Chain::Chain(const Nuclide &parent)
         for (const NuclideLine &line : member.nuclide.lines()) {
             bool carried = false;
             for (const auto &[j, b] : member.from)
-                carried = carried || Carries(members_[j].nuclide, line);
+                carried = carried || Carries(members_[j].nuclide, member.nuclide, line);
             if (carried)
                 member.carried.push_back(line.energy);
             else if (line.yield > 0)
