@@ -66,6 +66,13 @@ public:
             std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
     }
 
+    // What is said once all rows are written: the rows deeper than the buildup data.
+    void Finish()
+    {
+        if (const std::optional<std::string> deeper = evaluator_.TakeDeeperRows())
+            std::fprintf(stderr, "attcalc: warning: %s\n", deeper->c_str());
+    }
+
     // The same, a failure named by where() and ending the program.
     template <typename Where>
     void CheckedRow(double energy, Where where)
@@ -174,6 +181,7 @@ int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in
     } catch (const att::Error &error) {
         Refuse(error);  // a value beyond the doubles, or none where one was asked for by name
     }
+    table.Finish();
     FlushResults();
     return 0;
 }

@@ -214,6 +214,8 @@ inline py::object Compute(Make make, att::Conditions conditions, const py::objec
             return evaluator.Value(energies.value, edge_side);
         });
         Warn(evaluator.TakeWarnings());
+        if (const std::optional<std::string> deeper = evaluator.TakeDeeperRows())
+            Warn({*deeper});
         return py::float_(value);
     }
     // Energies against the second argument as NumPy broadcasts them.
@@ -257,6 +259,8 @@ inline py::object Compute(Make make, att::Conditions conditions, const py::objec
     if (failure)
         Raise(*failure);
     Warn(evaluator.TakeWarnings());
+    if (const std::optional<std::string> deeper = evaluator.TakeDeeperRows())
+        Warn({*deeper});
     return std::move(result);
 }
 

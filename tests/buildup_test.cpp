@@ -598,6 +598,27 @@ TEST(Buildup, NearAMediumContinuousInComposition)
     }
 }
 
+// Deeper than the data, a row of a table takes B at the data's end, as a point source's line does,
+// and the rows are named once all are computed; --extrapolate carries the fit on instead.
+TEST(Buildup, RowsDeeperThanTheDataTakeItsEnd)
+{
+    const att::Material lead = att::Resolve("Pb");
+    att::Conditions c;
+    c.thickness = 50;
+    const att::Evaluator e(lead, {Quantity::kBuildup}, c);
+    const BuildupFactors b(lead, BuildupResponse::kExposure);
+    EXPECT_DOUBLE_EQ(e.Value(662), b.At(662, att::kMaxBuildupDepth));
+    EXPECT_DOUBLE_EQ(e.Value(500), b.At(500, att::kMaxBuildupDepth));
+    EXPECT_LT(e.Value(5000), b.At(5000, att::kMaxBuildupDepth));  // 34 mean free paths: within the data
+    EXPECT_EQ(e.TakeDeeperRows().value_or(""),
+              "the rows at 662 keV and 500 keV lie deeper than the buildup factors' data (40 mean free paths): their "
+              "broad-beam fields take B at 40 mean free paths, an estimate below the truth (--extrapolate carries the "
+              "fit to 100 mean free paths)");
+    EXPECT_FALSE(e.TakeDeeperRows());
+    c.lookup.extrapolate = true;
+    EXPECT_GT(att::Evaluator(lead, {Quantity::kBuildup}, c).Value(662), b.At(662, att::kMaxBuildupDepth));
+}
+
 TEST(Buildup, Errors)
 {
     const att::Material lead = att::Resolve("Pb"), water = att::Resolve("water");
@@ -640,12 +661,6 @@ TEST(Buildup, Errors)
          K::kInput,
          "buildup counts mu without coherent scattering, which the partials model gives; the loglog model has the "
          "total mu/rho alone"},
-        {[&] {
-             att::Conditions c;
-             c.thickness = 50;
-             att::Evaluator(lead, {Quantity::kBuildup}, c).Value(662);
-         },
-         K::kDepthOutOfRange, "no buildup factor at 58.71 mean free paths: the data reach 40 mean free paths"},
         {[&] {
              att::Conditions c;
              c.transmission = 1e-30;

@@ -372,6 +372,8 @@ std::string Compute(const Request &r)
                    std::vector<std::string> all = resolution.warnings;
                    for (const std::string &w : evaluator->TakeWarnings())
                        all.push_back(w);
+                   if (const std::optional<std::string> deeper = evaluator->TakeDeeperRows())
+                       all.push_back(*deeper);
                    return all;
                }()) +
                "}";

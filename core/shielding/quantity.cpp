@@ -366,7 +366,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         case Quantity::kLayerTransmission: v = std::exp(-lv[column.layer - 1].mu_x); break;
         case Quantity::kBuildup:
         case Quantity::kTransmissionBroad:
-            v = Broad([&](bool nearest) {
+            v = Broad(energy, true, [&](bool nearest) {
                 std::vector<double> depths(n);
                 for (std::size_t i = 0; i < n; ++i)
                     depths[i] = lv[i].depth;
@@ -384,7 +384,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
                 for (std::size_t i = 0; i + 1 < n; ++i)
                     depths[i] = lv[i].depth;
                 const double before = mfp - lv[n - 1].depth;
-                v = Broad([&](bool) {
+                v = Broad(energy, false, [&](bool) {
                     return (BroadDepth(energy, side, depths, *conditions_.transmission) - before) / mu;
                 });
                 break;
@@ -404,7 +404,7 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         case Quantity::kTvlBroad: {
             const double mu = density * one.mu_rho_no_coherent;
             const double t = q == Quantity::kHvlBroad ? 0.5 : 0.1;
-            v = Broad([&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
+            v = Broad(energy, false, [&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
             break;
         }
         case Quantity::kHstar10PerFluence: v = DosePerFluence(DoseQuantity::kHstar10, energy, lookup); break;
@@ -431,11 +431,17 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
 }
 
 template <typename Compute>
-std::optional<double> Evaluator::Broad(Compute compute) const
+std::optional<double> Evaluator::Broad(double energy, bool clamp, Compute compute) const
 {
     try {
         return compute(false);
     } catch (const Error &error) {
+        if (clamp && error.kind() == ErrorKind::kDepthOutOfRange && absent_ != Absent::kNearest) {
+            // Deeper than the data, a table's row takes B at the data's end, as a point source's
+            // line does, and says so once for all such rows.
+            deeper_rows_.push_back(energy);
+            return compute(true);
+        }
         if ((error.kind() != ErrorKind::kBeyondData && error.kind() != ErrorKind::kDepthOutOfRange) ||
             absent_ == Absent::kError)
             throw;
@@ -470,6 +476,24 @@ void Evaluator::Say(unsigned which, std::string warning) const
 std::vector<std::string> Evaluator::TakeWarnings() const
 {
     return std::move(warnings_);
+}
+
+std::optional<std::string> Evaluator::TakeDeeperRows() const
+{
+    if (deeper_rows_.empty())
+        return std::nullopt;
+    std::vector<std::string> energies;
+    for (std::size_t i = 0; i < deeper_rows_.size() && i < 8; ++i)
+        energies.push_back(NumberText(deeper_rows_[i]) + " keV");
+    if (deeper_rows_.size() > 8)
+        energies.push_back(std::to_string(deeper_rows_.size() - 8) + " more");
+    const bool one = deeper_rows_.size() == 1;
+    deeper_rows_.clear();
+    return std::string(one ? "the row at " : "the rows at ") + Listed(energies, "and") + (one ? " lies" : " lie") +
+           " deeper than the buildup factors' data (" + MeanFreePaths(kMaxBuildupDepth) + "): " +
+           (one ? "its" : "their") + " broad-beam fields take B at " + MeanFreePaths(kMaxBuildupDepth) +
+           ", an estimate below the truth (--extrapolate carries the fit to " +
+           MeanFreePaths(kDeepestBuildupDepth) + ")";
 }
 
 double Evaluator::StackBuildup(const std::vector<double> &depths, double energy, EdgeSide side, bool nearest) const

@@ -460,8 +460,8 @@ def test_broad_beam_buildup_and_point_sources(tmp_path):
     t = water.thickness_for(1000, 1e-3, broad=True)
     assert water.transmission_broad(1000, t) == pytest.approx(1e-3, rel=1e-9)
     assert t > water.thickness_for(1000, 1e-3)
-    with pytest.raises(ValueError, match="the data reach 40 mean free paths; extrapolate=True goes beyond"):
-        lead.buildup(662, 100.0)
+    with pytest.warns(UserWarning, match="deeper than the buildup factors' data"):
+        assert lead.buildup(662, 100.0) == lead.buildup(662, 40 / lead.mu_rho_no_coherent(662) / lead.density)
     with pytest.raises(ValueError, match="no buildup factor at 20 keV"):
         lead.buildup(20, 0.1)
     with pytest.raises(ValueError, match="unknown buildup response"):

@@ -157,6 +157,10 @@ public:
     // free paths, fields left empty), each said once; cleared by taking them.
     std::vector<std::string> TakeWarnings() const;
 
+    // Where rows lay deeper than the buildup factors' data (and took B at its end): the warning
+    // that names them, once all are computed; cleared by taking it.
+    std::optional<std::string> TakeDeeperRows() const;
+
     // The buildup factors of the last layer's material, if a column asks for them.
     const BuildupFactors *buildup() const { return buildup_.empty() ? nullptr : &buildup_.back(); }
 
@@ -167,9 +171,10 @@ public:
 private:
     void Check();
     // A broad-beam value, or none (with a warning) where the buildup factors have no data and
-    // the table leaves such fields empty.
+    // the table leaves such fields empty; with clamp, a depth beyond the data takes B at its end
+    // (TakeDeeperRows says where).
     template <typename Compute>
-    std::optional<double> Broad(Compute compute) const;
+    std::optional<double> Broad(double energy, bool clamp, Compute compute) const;
     // B of the layers at their depths (mean free paths) by the rule of the conditions; where
     // there are several layers and the other rule's B differs by more than a factor of 2, says so.
     double StackBuildup(const std::vector<double> &depths, double energy, EdgeSide side, bool nearest) const;
@@ -191,6 +196,7 @@ private:
     std::vector<BuildupFactors> buildup_;  // of each layer, if a column asks for them
     mutable bool took_nearest_ = false;
     mutable std::vector<std::string> warnings_;
+    mutable std::vector<double> deeper_rows_;  // energies of rows deeper than the buildup data
     mutable unsigned said_ = 0;   // the warnings given so far, by bit
 };
 
