@@ -28,7 +28,7 @@ struct Settings {
     std::vector<std::string> layers;  // -L, in beam order
     std::optional<std::string> spectrum;
     std::optional<std::string> source;  // --source FILE
-    std::optional<double> distance;     // cm
+    std::vector<double> distances;      // cm, of --distance: one or more
     std::optional<double> activity;     // Bq
     std::vector<std::string> nuclides;  // --nuclide, "NAME" or "NAME ACTIVITY"
     std::optional<double> cutoff;       // keV

@@ -80,9 +80,10 @@ const char kHelp[] =
     "                        whole depth); where they differ by more than 2 times, a warning\n"
     "      --source FILE     a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"
     "                        input; a header \"energy_keV intensity_%\" gives per cent of the\n"
-    "                        decays): its air-kerma rate (uGy/h) at --distance R (um, mm, cm or\n"
-    "                        m), bare and behind the layers (or MATERIAL with -x), narrow and\n"
-    "                        broad beam\n"
+    "                        decays): its air-kerma rate (uGy/h) at --distance R (um, mm, cm,\n"
+    "                        m, in or ft; several with commas, 15cm,1m,2m: a table and summary\n"
+    "                        for each), bare and behind the layers (or MATERIAL with -x), narrow\n"
+    "                        and broad beam\n"
     "      --activity A      with --source: the lines give photons per decay of a source of\n"
     "                        activity A (Bq, kBq, MBq, GBq, TBq, Ci, mCi, uCi); with --nuclide,\n"
     "                        its activity\n"
@@ -225,7 +226,7 @@ Settings ParseOptions(int argc, char **argv)
             case 'L': s.layers.push_back(optarg); break;
             case kSpectrum: s.spectrum = optarg; break;
             case kSource: s.source = optarg; break;
-            case kDistance: s.distance = att::ParseDistance(optarg); break;
+            case kDistance: s.distances = att::ParseDistances(optarg); break;
             case kActivity: s.activity = att::ParseActivity(optarg); break;
             case kLayersRule: s.conditions.layer_rule = att::ParseLayerRule(optarg); break;
             case kNuclide: s.nuclides.push_back(optarg); break;
@@ -310,7 +311,7 @@ att::Request OptionsRequest(const Settings &s)
     r.info = s.info;
     r.spectrum = bool(s.spectrum);
     r.source = bool(s.source);
-    r.distance = bool(s.distance);
+    r.distance = !s.distances.empty();
     r.activity = bool(s.activity);
     r.nuclides = !s.nuclides.empty();
     for (const std::string &n : s.nuclides)

@@ -93,7 +93,6 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
             Refuse(error, "--nuclide: ");
         }
     }
-    q.distance = *s.distance;
     q.lookup = s.conditions.lookup;
     q.options.rule = s.conditions.layer_rule;
     q.options.dose = s.dose.value_or(att::DoseQuantity::kAirKerma);
@@ -110,17 +109,26 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
             Usage(std::string(error.what()) + " (option --target)");
         }
     }
-    att::SourceReport report;
-    try {
-        report = att::ReportSource(*source, q, std::move(summary));
-    } catch (const att::Error &error) {
-        Refuse(error);
+    // A table and summary for each distance, a blank line between; all computed before any is
+    // written, so that a failure writes none.
+    std::vector<att::SourceReport> reports;
+    for (double distance : s.distances) {
+        q.distance = distance;
+        try {
+            reports.push_back(att::ReportSource(*source, q, summary));
+        } catch (const att::Error &error) {
+            Refuse(error);
+        }
     }
-    Warn(report.warnings);
-    const std::vector<std::vector<std::string>> table = att::SourceTable(report, s.unit, s.precision, s.csv);
-    for (std::size_t i = s.header ? 0 : 1; i < table.size(); ++i)
-        WriteRow(table[i], s.csv);
-    Write(att::SummaryText(report.summary, s.precision, s.csv));
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        Warn(reports[k].warnings);
+        if (k > 0)
+            Write("\n");
+        const std::vector<std::vector<std::string>> table = att::SourceTable(reports[k], s.unit, s.precision, s.csv);
+        for (std::size_t i = s.header ? 0 : 1; i < table.size(); ++i)
+            WriteRow(table[i], s.csv);
+        Write(att::SummaryText(reports[k].summary, s.precision, s.csv));
+    }
     FlushResults();
     return 0;
 }

@@ -350,6 +350,9 @@
       return result;
     }
     last = { source: r, result };
+    // The quantity computed, which a target's unit may have chosen: the form shows it.
+    const computed = result.quantity.replace(/_rate$/, '');
+    choose('src-dose', computed === 'air_kerma' ? '' : computed);
     $('source-warnings').textContent = result.warnings.join('\n');
     $('source-command').textContent = args.map(shellQuote).join(' ');
     $('source-summary').textContent = result.summary;
@@ -370,6 +373,15 @@
     $('status').textContent = `${result.lines.energy.length} ${result.lines.energy.length === 1 ? 'line' : 'lines'} in ` +
                               `${Math.max(1, Math.round(performance.now() - t0))} ms`;
     return result;
+  }
+
+  // A rate as people write it: "H*(10) rate" for hstar10_rate.
+  function rateName(quantity) {
+    const q = quantity.replace(/_rate$/, '');
+    if (q === 'air_kerma') return 'air-kerma rate';
+    if (q === 'hstar10') return 'H*(10) rate';
+    if (q === 'exposure') return 'exposure rate';
+    return 'effective dose rate (' + q.replace(/^effective-/, '') + ')';
   }
 
   // The rate against the last layer's thickness: linear in thickness, logarithmic in rate.
@@ -410,7 +422,7 @@
                  stroke: '#57606a' }, svg);
     text(svg, (M.left + W - M.right) / 2, H - 12, `thickness of ${c.material} (cm)`,
          { 'text-anchor': 'middle', fill: '#1b1f24' });
-    text(svg, 16, (M.top + H - M.bottom) / 2, `${result.quantity} (${result.unit})`,
+    text(svg, 16, (M.top + H - M.bottom) / 2, `${rateName(result.quantity)}, ${result.unit.replace(/^u/, 'µ')}`,
          { 'text-anchor': 'middle', fill: '#1b1f24', transform: `rotate(-90 16 ${(M.top + H - M.bottom) / 2})` });
     const clip = el('clipPath', { id: 'source-area' }, el('defs', {}, svg));
     el('rect', { x: M.left, y: M.top, width: W - M.left - M.right, height: H - M.top - M.bottom }, clip);

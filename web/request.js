@@ -137,6 +137,7 @@
       if (only(TABLE_ONLY) || operands.length) return { reason: 'a point source with options of a table' };
       if (nuclides.some((n) => n.includes('\n') || !n.trim())) return { reason: 'a nuclide the page would read otherwise' };
       if (!given.has('distance')) return { reason: 'a point source without its distance' };
+      if (r.distance.includes(',')) return { reason: 'several distances: the page takes one at a time' };
       const source = {};
       for (const k of Object.keys(SOURCE_BLANK)) source[k] = r[k];
       source.nuclides = nuclides.join('\n');

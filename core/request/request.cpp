@@ -56,6 +56,18 @@ double ParseDistance(std::string_view text)
     return cm;
 }
 
+std::vector<double> ParseDistances(std::string_view text)
+{
+    std::vector<double> out;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        out.push_back(ParseDistance(text.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        if (comma == std::string_view::npos)
+            return out;
+        start = comma + 1;
+    }
+}
+
 std::vector<Layer> PlanLayers(const Request &request, std::vector<std::string> *warnings)
 {
     std::vector<Layer> layers;

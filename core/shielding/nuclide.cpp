@@ -150,6 +150,17 @@ Nuclide FindNuclide(std::string_view text)
         if (near)
             guesses.push_back(kNuclideData[i].key);
     }
+    // Neutron sources by their usual names: (alpha, n) on beryllium or lithium.
+    static const std::pair<std::string_view, std::string_view> kNeutronSources[] = {
+        {"ambe", "Am-241"},   {"am241be", "Am-241"}, {"amli", "Am-241"},   {"am241li", "Am-241"},
+        {"pube", "Pu-238"},   {"pu238be", "Pu-238"}, {"pu239be", "Pu-239"}, {"rabe", "Ra-226D"},
+        {"ra226be", "Ra-226D"}, {"pobe", "Po-210"},  {"po210be", "Po-210"}};
+    const std::string normalized = text.size() <= kLongestNuclideName ? NormalizedName(text) : "";
+    for (const auto &[name, emitter] : kNeutronSources)
+        if (normalized == name)
+            throw Error("unknown nuclide " + Quoted(text) + ": an (alpha, n) neutron source, and neutrons are "
+                        "beyond this tool, which counts photons only (those of its alpha emitter: " +
+                        std::string(emitter) + ")");
     const std::string list = Listed(guesses, "or");
     throw Error("unknown nuclide " + Quoted(text) + (list.empty() ? "" : " (did you mean " + list + "?)") +
                 "; attcalc --nuclides lists them");
@@ -438,8 +449,12 @@ std::vector<Nuclide> SearchNuclides(std::string_view word)
 
 double ParseDuration(std::string_view text)
 {
+    constexpr double kYear = 365.25 * 86400;
     static const std::pair<std::string_view, double> kUnits[] = {
-        {"s", 1}, {"min", 60}, {"h", 3600}, {"d", 86400}, {"y", 365.25 * 86400}, {"a", 365.25 * 86400}};
+        {"s", 1},         {"sec", 1},         {"second", 1},       {"seconds", 1},    {"min", 60},
+        {"minute", 60},   {"minutes", 60},    {"h", 3600},         {"hour", 3600},    {"hours", 3600},
+        {"d", 86400},     {"day", 86400},     {"days", 86400},     {"w", 7 * 86400},  {"week", 7 * 86400},
+        {"weeks", 7 * 86400}, {"y", kYear},   {"a", kYear},        {"year", kYear},   {"years", kYear}};
     double value = 0;
     const NumberRead read = ReadDecimal(text.data(), text.data() + text.size(), &value);
     std::string_view unit = read.status == NumberStatus::kNone ? text : text.substr(read.end - text.data());
@@ -448,7 +463,12 @@ double ParseDuration(std::string_view text)
     for (const auto &[name, seconds] : kUnits)
         if (unit == name && read.status == NumberStatus::kOk && !DurationFault(value * seconds))
             return value * seconds + 0.0;  // -0 is 0
-    throw Error("bad time " + Quoted(text) + ": a number of zero or more with its unit, s, min, h, d, y or a");
+    for (std::string_view month : {"mo", "month", "months", "m"})
+        if (unit == month)
+            throw Error("bad time " + Quoted(text) + ": months are of no one length (28 to 31 days): give days (90d), "
+                        "weeks (13w) or years (0.25y)");
+    throw Error("bad time " + Quoted(text) + ": a number of zero or more with its unit, s, min, h, d, w (7 days) or y "
+                "(or a: 365.25 days)");
 }
 
 const char *DurationFault(double seconds)

@@ -37,6 +37,28 @@ PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, dou
     return PointSource(std::move(lines));
 }
 
+namespace {
+
+// The lines a warning names: those that carry at least a thousandth of the whole (energy and their
+// part of it), and how many more carry less; whether that is one line.
+std::pair<std::string, bool> LinesNamed(const std::vector<std::pair<double, double>> &lines, double whole)
+{
+    std::vector<std::string> named;
+    std::size_t small = 0;
+    for (const auto &[energy, part] : lines)
+        if (part >= 1e-3 * whole)
+            named.push_back(NumberText(energy) + " keV");
+        else
+            ++small;
+    if (small > 0)
+        named.push_back(small == 1 ? "1 more line that carries less than 0.1%"
+                                   : std::to_string(small) + " more lines that carry less than 0.1% each");
+    const bool one = lines.size() == 1;
+    return {std::string(one ? "the line at " : "the lines at ") + Listed(named, "and"), one};
+}
+
+}  // namespace
+
 AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
                                     LayerRule rule) const
 {
@@ -84,9 +106,9 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
     rates.rule = rule;
     rates.dose = options.dose;
     double kerma_total = 0, kerma_uncounted = 0;  // unshielded air kerma, of all lines and of those not counted
-    std::vector<std::string> uncounted_lines;
+    std::vector<std::pair<double, double>> uncounted_lines;  // energy and unshielded air kerma
     double nearest = 0, broad_other = 0;  // the broad rates of lines at the nearest data; by the other rule
-    std::vector<std::string> nearest_lines;
+    std::vector<std::pair<double, double>> nearest_lines;  // energy and broad rate
     bool rules_apart = false;
     for (const SpectrumLine &line : lines()) {
         LineRate rate;
@@ -98,7 +120,7 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
         kerma_total += kerma;
         if (!coefficient) {
             kerma_uncounted += kerma;
-            uncounted_lines.push_back(NumberText(line.energy) + " keV");
+            uncounted_lines.emplace_back(line.energy, kerma);
         }
         rate.unshielded = line.weight * (coefficient.value_or(0) * per_fluence);
         if (air_between)
@@ -119,7 +141,7 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
             }
             if (rate.nearest) {
                 nearest += rate.broad;
-                nearest_lines.push_back(NumberText(line.energy) + " keV");
+                nearest_lines.emplace_back(line.energy, rate.broad);
             }
         }
         rates.unshielded += rate.unshielded;
@@ -133,11 +155,11 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
     if (kerma_total > 0 && kerma_uncounted > 0)
         rates.uncounted = kerma_uncounted / kerma_total;
     if (rates.uncounted > 0.01) {
-        rates.warnings.push_back(std::string(uncounted_lines.size() == 1 ? "the line at " : "the lines at ") +
-                                 Listed(uncounted_lines, "and") +
-                                 " lie below the energies of " + DoseQuantityName(options.dose) +
-                                 " and count nothing in it; they carry " + NumberText(100 * rates.uncounted, 3) +
-                                 "% of the unshielded air kerma");
+        const auto [named, one] = LinesNamed(uncounted_lines, kerma_total);
+        rates.warnings.push_back(named + (one ? " lies" : " lie") + " below the energies of " +
+                                 DoseQuantityName(options.dose) + " and " + (one ? "counts" : "count") +
+                                 " nothing in it; " + (one ? "it carries " : "they carry ") +
+                                 NumberText(100 * rates.uncounted, 3) + "% of the unshielded air kerma");
     }
     if (rules_apart) {
         rates.broad_other = broad_other;
@@ -148,9 +170,8 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
                                  unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
     }
     if (nearest > 0.01 * rates.broad) {
-        const bool one = nearest_lines.size() == 1;
-        rates.warnings.push_back(std::string(one ? "the line at " : "the lines at ") + Listed(nearest_lines, "and") +
-                                 (one ? " lies" : " lie") + " outside the buildup data (" +
+        const auto [named, one] = LinesNamed(nearest_lines, rates.broad);
+        rates.warnings.push_back(named + (one ? " lies" : " lie") + " outside the buildup data (" +
                                  NumberText(kMinBuildupEnergy) + " keV to " + NumberText(kMaxBuildupEnergy / 1000) +
                                  " MeV, up to " + MeanFreePaths(kMaxBuildupDepth) + ") and " +
                                  (one ? "is" : "are") + " counted with the buildup factor at the nearest point of "

@@ -102,6 +102,9 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
         }
         if (n.lines().empty())
             without.push_back(key);
+        if (key == "Cf-252")
+            out.warnings.push_back("Cf-252 also emits neutrons (spontaneous fission, 3.1% of its decays), which "
+                                   "are beyond this tool: its photons only are counted");
         chains.emplace_back(key, chain);
     }
     // A nuclide given that another's chain counts already, or whose lines another's file carries.
@@ -267,7 +270,9 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
     } else {
         rates = source.Rates(q.distance, layers, q.lookup, q.options);
     }
-    report.warnings = rates.warnings;
+    for (const std::string &warning : rates.warnings)  // each said once
+        if (std::find(report.warnings.begin(), report.warnings.end(), warning) == report.warnings.end())
+            report.warnings.push_back(warning);
     report.lines = at_target ? at_target->lines : rates.lines;
     report.labels = source.labels();
 

@@ -124,7 +124,9 @@ std::optional<Nuclide> NuclideByKey(std::string_view key);
 // The nuclides whose key or element holds the word (all for an empty word), by key.
 std::vector<Nuclide> SearchNuclides(std::string_view word);
 
-// A time with its unit, s, min, h, d, y or a (a year of 365.25 days): seconds. Throws Error.
+// A time with its unit, s, min, h, d, w (7 days), y or a (a year of 365.25 days), or their words
+// (seconds, minutes, hours, days, weeks, years): seconds. Throws Error; months, which have no one
+// length, are refused with the units that do.
 double ParseDuration(std::string_view text);
 
 // Why a time (s) of decay cannot be used, or null if it can: a finite number of zero or more.

@@ -49,6 +49,9 @@ double ParseTransmission(std::string_view text);
 int ParsePrecision(std::string_view text);
 double ParseDistance(std::string_view text);
 
+// Distances separated by commas, "15cm,1m,2m", each as ParseDistance reads it.
+std::vector<double> ParseDistances(std::string_view text);
+
 // Everything a front end can ask for a table, a description, a spectrum or a point source: the
 // options given, in their values, and the texts the core reads itself (layers, energies, grid,
 // columns).
