@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +75,38 @@ TEST(Attcalc, ListsTheLibrary)
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 426);
     const RunResult csv = RunProgram(ATTCALC_PATH, {"--list", "--csv"}, "");
     EXPECT_NE(csv.out.find("\nconcrete-ordinary,2.3,\"Concrete, Ordinary\",\"NIST SRD 126, Table 2\"\n"), std::string::npos);
+}
+
+// The README's table of options lists every option --help lists, and the manual page each too.
+TEST(Attcalc, EveryOptionOfTheHelpIsDocumented)
+{
+    const auto read = [](const std::string &path) {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const std::string readme = read(TESTS_DIR "/../README.md"), manual = read(TESTS_DIR "/../attcalc/attcalc.1");
+    const std::size_t start = readme.find("| option | |"), end = readme.find("\n\n", start);
+    ASSERT_NE(start, std::string::npos);
+    const std::string table = readme.substr(start, end - start);
+    const RunResult help = RunProgram(ATTCALC_PATH, {"--help"}, "");
+    const std::regex option("--[a-z][a-z-]+");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
+        const std::string name = it->str();
+        ++seen;
+        // The name whole: --layer is not --layers-rule.
+        bool found = false;
+        for (std::size_t at = table.find(name); at != std::string::npos && !found; at = table.find(name, at + 1)) {
+            const char next = at + name.size() < table.size() ? table[at + name.size()] : ' ';
+            found = !std::isalnum(static_cast<unsigned char>(next)) && next != '-';
+        }
+        EXPECT_TRUE(found) << name << " is not in the README's table of options";
+        std::string escaped;
+        for (char c : name)
+            escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find(escaped), std::string::npos) << name << " is not in the manual page";
+    }
+    EXPECT_GT(seen, 25);
 }
 
 TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)
