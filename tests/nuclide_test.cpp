@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,45 @@ TEST(Chain, NoLineCountedTwice)
     const att::NuclideSource both = att::NuclidesSource({{"Mo-99", 1e9}, {"Tc-99m", 1e9}}, {});
     ASSERT_EQ(both.warnings.size(), 1u);
     EXPECT_NE(both.warnings[0].find("Tc-99m is counted in the chain of Mo-99"), std::string::npos);
+}
+
+// Tenth-value layers that shield: decade by decade, as the spectrum of Ir-192 hardens in lead they
+// grow (1.15, 1.59, 1.79, 2.01, 2.35, 2.75 cm) and none is an equilibrium one, while in concrete
+// they settle (13.5, 13.3 cm). The thickness for a reduction is the sum of the decades' TVLs, which
+// --target gives, not TVL1 + n TVL2.
+TEST(PointSource, TenthValueLayersDecadeByDecade)
+{
+    att::NuclideOptions options;
+    const att::PointSource ir = att::NuclidesSource({{"Ir-192", 1e12}}, options).source;
+    const auto summary = [&](const char *layer, double distance, std::optional<double> target) {
+        att::SourceQuestion q;
+        q.distance = distance;
+        q.layers = {att::ParseLayer(layer)};
+        q.target = target;
+        std::map<std::string, std::optional<double>> values;
+        for (const att::SummaryItem &item : att::ReportSource(ir, q, {}).summary)
+            values[item.name] = item.value;
+        return values;
+    };
+    auto lead = summary("Pb", 100, std::nullopt);
+    const double published[] = {1.148, 1.590, 1.791, 2.014, 2.346, 2.752};
+    double through4 = 0;
+    for (int decade = 1; decade <= 6; ++decade) {
+        const std::optional<double> tvl = lead["tvl" + std::to_string(decade) + "_broad"];
+        ASSERT_TRUE(tvl) << decade;
+        EXPECT_NEAR(*tvl, published[decade - 1], 0.01) << decade;
+        if (decade <= 4)
+            through4 += *tvl;
+    }
+    EXPECT_FALSE(lead["tvle_broad"]);
+    auto concrete = summary("concrete", 500, std::nullopt);
+    ASSERT_TRUE(concrete["tvle_broad"]);
+    EXPECT_NEAR(*concrete["tvle_broad"], 13.49, 0.05);
+    // Four decades by the TVLs and by the target come to the same thickness.
+    const double start = ir.Rates(100, {{att::Resolve("Pb"), 0.0}}).broad;
+    auto target = summary("Pb", 100, start * 1e-4);
+    EXPECT_NEAR(*target["thickness_broad"], through4, 1e-6 * through4);
+    EXPECT_GT(through4, lead["tvl1_broad"].value() + 3 * lead["tvl2_broad"].value() + 0.5);
 }
 
 }  // namespace

@@ -557,3 +557,22 @@ def test_point_sources_under_hostile_input(tmp_path):
         att.PointSource.from_file(str(rate), activity="1GBq")
     # A word of ten million letters names no nuclide, at once.
     assert att.nuclides("x" * 10_000_000) == []
+
+
+def test_decay_chains_as_attcalc_counts_them():
+    # Th-228 with its descendants in equilibrium: the lines labelled by nuclide, the rate attcalc gives.
+    chain = att.PointSource.nuclide("Th-228", "1GBq")
+    assert {"Th-228", "Tl-208", "Bi-212", "Pb-212"} <= set(chain.labels)
+    alone = att.PointSource.nuclide("Th-228", "1GBq", chain="parent")
+    assert set(alone.labels) == {"Th-228"}
+    summary = {line.split()[1]: line.split()[2] for line in subprocess.run(
+        [ATTCALC, "-p", "17", "--nuclide", "Th-228 1GBq", "--distance", "1m", "--dose", "hstar10"],
+        capture_output=True, text=True, check=True).stdout.splitlines() if line.startswith("# ")}
+    assert summary["hstar10_rate_unshielded"] == "%.17g" % chain.air_kerma_rate(100, dose="hstar10")
+    assert chain.air_kerma_rate(100) > 100 * alone.air_kerma_rate(100)
+    # Grown in from the pure parent for ten years: the equilibrium.
+    aged = att.PointSource.nuclide("Th-228", "1GBq", decay="10y", chain="ingrowth")
+    decayed = att.PointSource.nuclide("Th-228", "1GBq", decay="10y")
+    assert aged.air_kerma_rate(100) == pytest.approx(decayed.air_kerma_rate(100), rel=1e-6)
+    with pytest.warns(UserWarning, match="Tc-99m is counted in the chain of Mo-99"):
+        att.PointSource.nuclide([("Mo-99", "1GBq"), ("Tc-99m", "1GBq")])
