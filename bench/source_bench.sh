@@ -15,7 +15,7 @@ best() {
   for _ in 1 2 3 4 5; do
     local start end
     start=$(date +%s%N)
-    "$@" > /dev/null
+    "$@" > /dev/null 2>&1
     end=$(date +%s%N)
     fastest=$(( (end - start) / 1000000 < fastest ? (end - start) / 1000000 : fastest ))
   done

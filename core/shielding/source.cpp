@@ -39,6 +39,20 @@ PointSource PointSource::FromYields(const std::vector<SpectrumLine> &yields, dou
 
 namespace {
 
+// The layers' thickness (cm), checked against the distance.
+double CheckDistance(double distance, const std::vector<Layer> &layers)
+{
+    if (!(distance > 0) || !std::isfinite(distance))
+        throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
+    double thickness = 0;
+    for (const Layer &layer : layers)
+        thickness += layer.thickness.value_or(0);
+    if (thickness > distance)
+        throw Error("the layers (" + NumberText(thickness) + " cm) are thicker than the distance (" +
+                    NumberText(distance) + " cm) from the source");
+    return thickness;
+}
+
 // The lines a warning names: those that carry at least a thousandth of the whole (energy and their
 // part of it), and how many more carry less; whether that is one line.
 std::pair<std::string, bool> LinesNamed(const std::vector<std::pair<double, double>> &lines, double whole)
@@ -71,14 +85,7 @@ AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &laye
                                  RateOptions options) const
 {
     const LayerRule rule = options.rule;
-    if (!(distance > 0) || !std::isfinite(distance))
-        throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
-    double thickness = 0;
-    for (const Layer &layer : layers)
-        thickness += layer.thickness.value_or(0);
-    if (thickness > distance)
-        throw Error("the layers (" + NumberText(thickness) + " cm) are thicker than the distance (" +
-                    NumberText(distance) + " cm) from the source");
+    const double thickness = CheckDistance(distance, layers);
 
     // The air kerma per fluence of each energy, then what the layers let through of it, by each
     // rule of their buildup.
@@ -283,14 +290,31 @@ public:
     double operator()(double t, bool broad) const
     {
         double sum = 0;
-        for (const Line &line : lines_) {
-            const double air = line.air_mu > 0 ? std::exp(line.air_mu * t) : 1.0;
-            if (!broad) {
+        if (!broad) {
+            for (const Line &line : lines_) {
+                const double air = line.air_mu > 0 ? std::exp(line.air_mu * t) : 1.0;
                 sum += line.unshielded * air * std::exp(-line.mu_x_before - line.mu * t);
-                continue;
             }
-            const double depth = line.depth_before + line.depth_per_cm * t;
-            sum += line.unshielded * air * Buildup(line, t, depth) * std::exp(-depth);
+            return sum;
+        }
+        // Each line at most at its largest buildup factor first: a line whose most is below 1e-18
+        // of all lines' most changes the sum by less than 1e-14 of it (for 10^4 such lines), and
+        // the sum is at least a 10^4th of the most (B <= 10^4 in the data): its buildup factor,
+        // the costly part, is not looked up.
+        std::vector<double> &most = scratch_most_;
+        most.resize(lines_.size());
+        double all = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line &line = lines_[i];
+            const double air = line.air_mu > 0 ? std::exp(line.air_mu * t) : 1.0;
+            most[i] = line.unshielded * air * std::exp(-(line.depth_before + line.depth_per_cm * t));
+            all += most[i] * line.most_buildup;
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line &line = lines_[i];
+            if (most[i] * line.most_buildup < 1e-18 * all)
+                continue;
+            sum += most[i] * Buildup(line, t, line.depth_before + line.depth_per_cm * t);
         }
         return sum;
     }
@@ -363,6 +387,7 @@ private:
     std::vector<const BuildupFactors *> pointers_;
     std::vector<Line> lines_;
     mutable std::vector<double> scratch_;
+    mutable std::vector<double> scratch_most_;
     double room_ = 0;
     double limit_ = kMaxBuildupDepth;
     double least_mu_ = HUGE_VAL;
@@ -380,9 +405,10 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
                         ": a rate is a positive number");
     if (layers.empty())
         throw Error("no layer to find the thickness of");
-    // The rates without the last layer: what Rates refuses is refused here in its words.
+    // What Rates refuses is refused here in its words: the distance here, the energies by the
+    // curve's evaluators.
     layers.back().thickness = 0;
-    Rates(distance, layers, lookup, options);
+    CheckDistance(distance, layers);
     const LastLayerCurve curve(lines(), distance, layers, lookup, options);
     const auto f = [&](double t) { return curve(t, broad); };
     const double room = curve.room();
@@ -397,7 +423,7 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
     std::vector<std::pair<double, double>> samples = {{0.0, f(0.0)}};
     const double one_mfp = std::isfinite(curve.least_mu()) && curve.least_mu() > 0 ? 1 / curve.least_mu() : room;
     double step = std::min(room, std::max(1e-9 * room, 0.05 * one_mfp));
-    const double most_change = std::log(1.5);
+    const double most_change = std::log(2.0);
     while (samples.back().first < room && curve.Most(samples.back().first, broad) > smallest) {
         const auto [t0, f0] = samples.back();
         const double t1 = std::min(room, t0 + step);
@@ -408,7 +434,8 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
             continue;
         }
         samples.push_back({t1, f1});
-        step = std::min(change < 0.5 * most_change ? 2 * step : step, one_mfp);
+        // The next step aims at 0.8 of the change allowed, at most doubling.
+        step = std::min(step * std::min(2.0, std::max(0.5, 0.8 * most_change / std::max(change, 1e-300))), one_mfp);
     }
 
     std::vector<std::optional<double>> found;
@@ -470,7 +497,7 @@ std::vector<double> PointSource::RatesOfLast(const std::vector<double> &thicknes
     if (layers.empty())
         throw Error("no layer to vary the thickness of");
     layers.back().thickness = 0;
-    Rates(distance, layers, lookup, options);
+    CheckDistance(distance, layers);
     const LastLayerCurve curve(lines(), distance, layers, lookup, options);
     std::vector<double> rates;
     for (double t : thicknesses) {

@@ -84,6 +84,27 @@ cases.push(
 );
 
 let compared = 0, numbers = 0, worst = 0, failures = 0;
+
+// Two CSV texts alike: the same fields, numbers within 1e-14 relative (the two libms may differ in
+// the last bit, and a thickness solved from them with it). Says the first difference.
+function sameCsv(label, a, b) {
+  const x = a.split(/[\n,]/), y = b.split(/[\n,]/);
+  if (x.length !== y.length) {
+    console.log(`FAIL ${label}: the outputs differ in shape\n${a}---\n${b}`);
+    return false;
+  }
+  for (let k = 0; k < x.length; ++k) {
+    if (x[k] === y[k]) continue;
+    const u = Number(x[k]), v = Number(y[k]);
+    const d = Math.abs(u - v) / Math.max(Math.abs(u), Math.abs(v));
+    worst = Math.max(worst, d || 0);
+    if (!(d <= 1e-14)) {
+      console.log(`FAIL ${label}: field ${k}: ${x[k]} against ${y[k]}`);
+      return false;
+    }
+  }
+  return true;
+}
 for (const c of cases) {
   const r = Object.assign({}, BASE, c);
   const args = toArgs(r);
@@ -177,7 +198,12 @@ for (const given of SOURCES) {
   const web = JSON.parse(core.source(r));
   const label = 'attcalc ' + args.map((a) => JSON.stringify(a)).join(' ');
   ++compared;
-  if (native.status === 0 ? !web.ok || web.csv !== native.stdout
+  if (native.status === 0 && web.ok) {
+    if (!sameCsv(label, native.stdout, web.csv))
+      ++failures;
+    continue;
+  }
+  if (native.status === 0 ? !web.ok
                           : web.ok || corePart(web.message) !== corePart(native.stderr.trim().split('\n').pop())) {
     console.log(`FAIL ${label}:\n${native.stdout}${native.stderr}---\n${web.ok ? web.csv : web.message}`);
     ++failures;
