@@ -177,6 +177,12 @@ const SOURCES = [
   { nuclides: 'Co-60 1GBq', cutoff: '0.5', unit: 'MeV', distance: '1m', layers: 'water', target: '6uGy/h' },
   { nuclides: 'Co-60 1GBq', distance: '1m', layers: '1cm Pb\n50% water + 50% Pb@5', target: '10uGy/h' },
   { nuclides: 'Co-60 1GBq', distance: '1m', cutoff: 'nan' }, { nuclides: 'Sr-90 1GBq', distance: '1m' },
+  // chains: in equilibrium, grown in, the parent alone, and a daughter given twice
+  { nuclides: 'Th-228 1GBq', distance: '1m', cutoff: '2MeV', layers: 'Pb', target: '2.5uSv/h' },
+  { nuclides: 'Ba-140 1GBq', distance: '1m', chain: 'ingrowth', decay: '3d', cutoff: '400keV' },
+  { nuclides: 'Sr-90 1GBq', distance: '1m', chain: 'parent' },
+  { nuclides: 'Mo-99 1GBq\nTc-99m 1GBq', distance: '1m', cutoff: '700keV' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', chain: 'secular' },
 ];
 // Fields a link can set that the core must check itself.
 for (const [given, message] of [
