@@ -161,6 +161,8 @@ bool DescribeNuclide(const std::string &text, const Settings &s)
             line("chain ends before " + end);
         if (chain.members().size() == 1 && chain.ends().empty())
             line("chain: no descendant counted (stable, or not in the data)");
+        for (const std::string &carried : att::CarriedIsomers(*n))
+            line(carried);
     } catch (const att::Error &error) {
         Refuse(error);
     }

@@ -373,8 +373,9 @@ TEST(Chain, IsomersAsTheParentFeedsThem)
                 EXPECT_NEAR(m.branching, expected, 0.01 * expected) << l.parent;
             }
         // An isomer that outlives its parent is no member; its share is in the table all the same.
-        if (!found)
+        if (!found) {
             EXPECT_GE(isomer.half_life(), parent.half_life()) << l.parent;
+        }
     }
 }
 

@@ -98,8 +98,8 @@ def load_isomers(data, nuclides):
         if len(fields) != 4:
             die(f"{where}: expected 4 columns")
         parent, isomer, share, how = fields
-        if parent not in nuclides or isomer not in nuclides:
-            die(f"{where}: unknown nuclide {parent} or {isomer}")
+        if parent not in nuclides or (isomer not in nuclides and share):
+            die(f"{where}: unknown nuclide {parent}, or a share for {isomer}, which the data lack")
         if share and not (NUMBER_RE.match(share) and float(share) <= 1):
             die(f"{where}: a share is a fraction from 0 to 1, or empty")
         rows.append((parent, isomer, share if share else "-1", how))

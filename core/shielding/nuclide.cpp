@@ -174,6 +174,15 @@ std::optional<Nuclide> NuclideByKey(std::string_view key)
     return std::nullopt;
 }
 
+std::vector<std::string> CarriedIsomers(const Nuclide &nuclide)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < kIsomerBranchCount; ++i)
+        if (nuclide.key() == kIsomerBranches[i].parent && !NuclideByKey(kIsomerBranches[i].isomer))
+            out.emplace_back(kIsomerBranches[i].how);
+    return out;
+}
+
 ChainMode ParseChainMode(std::string_view text)
 {
     for (ChainMode mode : {ChainMode::kEquilibrium, ChainMode::kParent, ChainMode::kIngrowth})

@@ -7815,7 +7815,8 @@ const NuclideData kNuclideData[229] = {
 
 const int kNuclideCount = 229;
 
-const IsomerBranchData kIsomerBranches[12] = {
+const IsomerBranchData kIsomerBranches[14] = {
+    {"Cd-109", "Ag-109m", -1, "Ag-109m (39.6 s) is not in the data; Cd-109's file carries its 88.0336 keV isomeric transition (3.66 %) and the Ag X-rays of its conversion"},
     {"Ce-144", "Pr-144m", 0.0115, "59.03 keV: 0.00094 % in Ce-144's file over 0.0818 % in Pr-144m's"},
     {"Cs-137", "Ba-137m", 0.9456, "661.6553 keV: 85.01 % over 89.90 %; Cs-137's file carries all of Ba-137m's lines"},
     {"Fe-52", "Mn-52m", 1, "377.749 keV: 1.64 % over 1.639 % (the Fe-52 decay feeds the 2+ isomer, not the 6+ ground state)"},
@@ -7824,12 +7825,13 @@ const IsomerBranchData kIsomerBranches[12] = {
     {"I-133", "Xe-133m", 0.0290, "233.219 keV: 0.293 % over 10.12 %; Xe-133m and Xe-133 outlive I-133 and are no members"},
     {"Mo-99", "Tc-99m", 0.88, "about 88 % (National Academies, Molybdenum-99 for Medical Imaging, 2016, fig. 2.1); Mo-99's file carries Tc-99m's lines (its 140.511 keV, 89.6 %, is also fed by Mo-99's own decays to the levels above, so no ratio of lines gives the share)"},
     {"Sb-127", "Te-127m", 0, "no line of Te-127m in Sb-127's file; taken as 0, so that Te-127 (9.35 h) counts all of Sb-127's decays: conservative, Te-127's lines add about 1 % to Sb-127's rate"},
+    {"Sn-113", "In-113m", -1, "In-113m (99.5 min) is not in the data; Sn-113's file carries its 391.698 keV isomeric transition (64.97 %) and the In X-rays of its conversion"},
     {"Sr-90", "Y-90m", 0, "no line in Sr-90's file (a pure beta emitter); a 0+ parent does not feed the 7+ isomer"},
     {"Th-234", "Pa-234m", 1, "73.92 keV: 0.0133 % over 0.0129 % (Pa-234m reaches Pa-234 by its own 0.15 % isomeric transition)"},
     {"Zr-93", "Nb-93m", -1, "no line of Nb-93m in Zr-93's file; not needed: Nb-93m (16 years) is beyond 180 days and no member, and the ground state is stable"},
     {"Zr-95", "Nb-95m", 0.01076, "235.69 keV: 0.27 % over 25.1 %"},
 };
-const int kIsomerBranchCount = 12;
+const int kIsomerBranchCount = 14;
 
 const int kHstar10Count = 25;
 const double kHstar10Energies[25] = {10, 15, 20, 30, 40, 50, 60, 80, 100, 150, 200, 300, 400, 500, 600, 800, 1000, 1500, 2000, 3000, 4000, 5000, 6000, 8000, 10000};

@@ -118,6 +118,10 @@ private:
 // "Ra-226D" (radium with its daughters). Throws Error for an unknown name, with what it might be.
 Nuclide FindNuclide(std::string_view text);
 
+// What a nuclide's file carries of an isomer that the data do not hold apart, in words (Sn-113's
+// file carries In-113m's 391.698 keV line); empty for most.
+std::vector<std::string> CarriedIsomers(const Nuclide &nuclide);
+
 // A nuclide by its key exactly ("Pa-234m"), if the data have it.
 std::optional<Nuclide> NuclideByKey(std::string_view key);
 
