@@ -120,7 +120,8 @@ void DefineSource(py::module_ &module)
         "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"broder\" or \"last\"),\n"
         "the depth in mean free paths without coherent scattering) or the narrow beam (buildup=False:\n"
         "exp(-mu x)). The sum over the lines, or with per_line=True an array of each line's. The air\n"
-        "between is not counted. A line outside the buildup data (below 15 keV, above 15 MeV, beyond 40\n"
+        "between is counted only with air=True. A line outside the buildup data (below 15 keV, above\n"
+        "15 MeV, beyond 40\n"
         "mean free paths unless extrapolate=True) is counted with B at the nearest point of the data,\n"
         "with a UserWarning where such lines carry more than 1% of the rate; so is a shield whose\n"
         "rules of layers differ by more than a factor of 2, giving the rate by each.");

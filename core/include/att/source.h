@@ -7,7 +7,8 @@
 // of the layers (Broder's, or the last layer's; buildup.h). A line outside the buildup data (below
 // their energies, or deeper than 40 mean free paths without extrapolation) is counted with B at the
 // nearest point of the data, and said where such lines carry more than 1% of the broad-beam
-// rate. The air between is not counted.
+// rate. The air between the source and the point is counted only where RateOptions::air asks
+// (dry air, narrow beam): in vacuo by default, as published constants are.
 #ifndef ATT_SOURCE_H
 #define ATT_SOURCE_H
 
