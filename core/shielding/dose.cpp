@@ -116,10 +116,16 @@ std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, doubl
     if (energy < t.first)
         return std::nullopt;
     if (energy > t.last)
-        throw Error(std::string(DoseQuantityName(quantity)) + " per fluence is tabulated from " + NumberText(t.first) +
-                        " keV to " + NumberText(t.last / 1000) + " MeV: none at " + NumberText(energy) + " keV",
-                    ErrorKind::kBeyondData);
+        throw NoDosePerFluence(quantity, energy);
     return At(t, energy);
+}
+
+Error NoDosePerFluence(DoseQuantity quantity, double energy)
+{
+    const LogTable &t = Table(quantity);
+    return Error(std::string(DoseQuantityName(quantity)) + " per fluence is tabulated from " + NumberText(t.first) +
+                     " keV to " + NumberText(t.last / 1000) + " MeV: none at " + NumberText(energy) + " keV",
+                 ErrorKind::kBeyondData);
 }
 
 std::pair<DoseQuantity, double> ParseDoseRate(std::string_view text, std::optional<DoseQuantity> dose)

@@ -407,12 +407,12 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             v = Broad(energy, false, [&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
             break;
         }
-        case Quantity::kHstar10PerFluence: v = DosePerFluence(DoseQuantity::kHstar10, energy, lookup); break;
+        case Quantity::kHstar10PerFluence: v = DoseColumn(DoseQuantity::kHstar10, energy, lookup); break;
         case Quantity::kEffectiveDosePerFluence: {
             const DoseQuantity d = conditions_.dose;
             const bool effective = d != DoseQuantity::kAirKerma && d != DoseQuantity::kHstar10 &&
                                    d != DoseQuantity::kExposure;
-            v = DosePerFluence(effective ? d : DoseQuantity::kEffectiveAP, energy, lookup);
+            v = DoseColumn(effective ? d : DoseQuantity::kEffectiveAP, energy, lookup);
             break;
         }
         }
@@ -428,6 +428,22 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
                         (inputs.empty() ? "" : " (" + inputs + ")"));
         }
     }
+}
+
+std::optional<double> Evaluator::DoseColumn(DoseQuantity quantity, double energy, const Lookup &lookup) const
+{
+    const std::optional<double> v = DosePerFluence(quantity, energy, lookup);
+    if (v)
+        return v;
+    // Below its table the quantity counts nothing: a total of lines takes 0 there, a column
+    // asked for refuses the energy, and a table's default column is left empty, said once.
+    if (absent_ == Absent::kNearest)
+        return 0.0;
+    const Error none = NoDosePerFluence(quantity, energy);
+    if (absent_ == Absent::kError)
+        throw none;
+    Say(kSaidEmptyDose, std::string(none.what()) + "; its fields are left empty there");
+    return std::nullopt;
 }
 
 template <typename Compute>
@@ -661,11 +677,22 @@ double Evaluator::Value(double energy, EdgeSide side) const
     if (columns_.size() == 1) {
         std::optional<double> value;
         At(energy, side, &value);
-        return *value;
+        return ValueOf(value, energy);
     }
     std::vector<std::optional<double>> values(columns_.size());
     At(energy, side, values.data());
-    return *values.at(0);
+    return ValueOf(values.at(0), energy);
+}
+
+double Evaluator::ValueOf(const std::optional<double> &value, double energy) const
+{
+    // A field a table would leave empty is no number for a caller that must have one.
+    if (!value)
+        throw Error(ColumnName(columns_[0]) + " of " +
+                        (layers_.size() == 1 ? Quoted(layers_[0].material.name()) : std::string("the layers")) +
+                        " has no value at " + NumberText(energy) + " keV",
+                    ErrorKind::kBeyondData);
+    return *value;
 }
 
 }  // namespace att

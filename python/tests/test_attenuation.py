@@ -203,6 +203,11 @@ def test_threads_share_materials():
      "energy 0.5 keV is outside the tables (1 keV to 20 MeV); extrapolate=True goes beyond"),
     (lambda: att.Material("water").muen_rho([100, 25000.5]), ValueError,
      "mu_en/rho is tabulated up to 20 MeV only: none at 25000.5 keV"),
+    # Below the dose tables (10 keV) there is no number to give: refused, not a stray denormal.
+    (lambda: att.Material("water").hstar10_per_fluence([20, 5]), ValueError,
+     "hstar10 per fluence is tabulated from 10 keV to 10 MeV: none at 5 keV"),
+    (lambda: att.Material("water").effective_dose_per_fluence(8), ValueError,
+     "effective-AP per fluence is tabulated from 10 keV"),
     (lambda: att.Material("water").mu_rho([100, 0]), ValueError,
      "bad energy 0 keV: a photon energy is a positive number"),
     (lambda: att.Material("water").mu_rho(np.nan, extrapolate=True), ValueError,

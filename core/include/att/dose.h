@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include <att/coefficients.h>
+#include <att/error.h>
 
 namespace att {
 
@@ -40,6 +41,10 @@ std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, const
 
 // The same where the air kerma per fluence at the energy (pGy cm2) is known already.
 std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, double air_kerma_per_fluence);
+
+// The Error (of kind kBeyondData) that says the quantity's table does not reach the energy, for
+// a caller that must have a value where DosePerFluence has none. Not for air kerma or exposure.
+Error NoDosePerFluence(DoseQuantity quantity, double energy);
 
 // The rate in the quantity's unit of a fluence rate of 1 photon per cm2 and second, for its
 // per-fluence coefficient: 1e-6 x 3600 (pGy to uGy, per second to per hour), 1e-9 x 3600 for pR to

@@ -181,9 +181,13 @@ private:
     // The depth (mean free paths) at which the broad beam lets the transmission through, the
     // layers before the last being `depths` deep (the last's entry is set here).
     double BroadDepth(double energy, EdgeSide side, std::vector<double> depths, double transmission) const;
+    // A dose per fluence below its table's first energy, as Absent says.
+    std::optional<double> DoseColumn(DoseQuantity quantity, double energy, const Lookup &lookup) const;
+    // The value of the first column, or an Error where it has none.
+    double ValueOf(const std::optional<double> &value, double energy) const;
     void SayDeeper(double energy, double mfp) const;
     void Say(unsigned which, std::string warning) const;
-    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4 };
+    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8 };
 
     std::vector<Layer> layers_;
     std::vector<Column> columns_;
