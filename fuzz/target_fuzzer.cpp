@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const att::PointSource source(lines);
         std::vector<att::Layer> bare = layers;
         bare.back().thickness = 0;
-        const att::AirKermaRates start = source.Rates(distance, bare, lookup, options);
+        const att::DoseRates start = source.Rates(distance, bare, lookup, options);
         const double target = fraction * (broad ? start.broad : start.narrow);
         if (!(target > 0) || !std::isfinite(target))
             return 0;
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::vector<att::Layer> shield = layers;
         for (int k = 0; k <= 60; ++k) {
             shield.back().thickness = std::min(room, t + (room - t) * k / 60.0);
-            const att::AirKermaRates r = source.Rates(distance, shield, lookup, options);
+            const att::DoseRates r = source.Rates(distance, shield, lookup, options);
             if ((broad ? r.broad : r.narrow) > target * (1 + 1e-7)) {
                 std::fprintf(stderr, "%s: %s beam, target %.17g, found %.17g cm, %.17g at %.17g cm\n",
                              att::StackName(layers).c_str(), broad ? "broad" : "narrow", target, t,

@@ -83,7 +83,7 @@ void DefineSource(py::module_ &module)
             std::vector<double> out(per_line ? n * lines : n);
             for (std::size_t k = 0; k < n; ++k) {
                 const double distance = distances.scalar ? distances.value : distances.array.data()[k];
-                const att::AirKermaRates rates =
+                const att::DoseRates rates =
                     Core([&] { return s.Rates(distance, layers, c.lookup, options); });
                 if (buildup && k == 0)
                     Warn(rates.warnings);

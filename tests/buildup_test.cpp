@@ -384,7 +384,7 @@ TEST(PointSource, AirKermaRateByHand)
         att::PointSource::FromYields({{661.657, 0.851}}, att::ParseActivity("1GBq"));
     const double muen = att::Resolve("air").MuEnRho(661.657);
     EXPECT_NEAR(muen, 0.0293548, 1e-7);
-    const att::AirKermaRates bare = cs137.AirKerma(100, {});
+    const att::DoseRates bare = cs137.AirKerma(100, {});
     const double by_hand = 8.51e8 * 661.657 * muen / (4 * M_PI * 1e4) * 1.602176634e-13 * 3600 * 1e6;
     EXPECT_NEAR(bare.unshielded, by_hand, 1e-12 * by_hand);
     EXPECT_NEAR(bare.unshielded, 75.866, 0.001);
@@ -394,12 +394,12 @@ TEST(PointSource, AirKermaRateByHand)
     // Co-60, 1 GBq, 1 m: the published air-kerma rate constant, 0.305 to 0.309 uGy m2/(h MBq).
     const att::PointSource co60 = att::PointSource::FromYields(
         att::ReadLinesFile(EXAMPLES_DIR "/source-co60.txt", att::EnergyUnit::kKeV, att::kSourceLines), 1e9);
-    const att::AirKermaRates open = co60.AirKerma(100, {});
+    const att::DoseRates open = co60.AirKerma(100, {});
     EXPECT_GT(open.unshielded, 300);
     EXPECT_LT(open.unshielded, 312);
     // Behind 5 cm of lead, each line by the narrow and the broad beam as the quantities give them.
     const att::Material lead = att::Resolve("Pb");
-    const att::AirKermaRates shielded = co60.AirKerma(100, {{lead, 5.0}});
+    const att::DoseRates shielded = co60.AirKerma(100, {{lead, 5.0}});
     double narrow = 0, broad = 0;
     for (std::size_t i = 0; i < co60.lines().size(); ++i) {
         const double e = co60.lines()[i].energy;
@@ -510,10 +510,10 @@ TEST(LayeredBuildup, PointSourceBehindLayers)
         std::vector<const char *> base, more;
     } kPairs[] = {{{"20cm concrete"}, {"20cm concrete", "0.1mm Pb"}}, {{"5cm Pb"}, {"5cm Pb", "1mm polyethylene"}}};
     for (const auto &p : kPairs) {
-        const att::AirKermaRates a = rates(p.base), b = rates(p.more);
+        const att::DoseRates a = rates(p.base), b = rates(p.more);
         EXPECT_LT(b.narrow, a.narrow);
         EXPECT_NEAR(b.broad / a.broad, b.narrow / a.narrow, 0.01);
-        const att::AirKermaRates last = rates(p.more, att::LayerRule::kLast);
+        const att::DoseRates last = rates(p.more, att::LayerRule::kLast);
         EXPECT_GT(std::fabs(last.broad / a.broad - 1), 0.4);  // the jump this rule makes
         // The rules part by more than 2 times here: the other rule's rate comes with it.
         ASSERT_TRUE(b.broad_other);
@@ -521,7 +521,7 @@ TEST(LayeredBuildup, PointSourceBehindLayers)
     }
     // A single layer is as it was; two different layers give the other rule's rate where they part.
     EXPECT_NEAR(rates({"5cm Pb"}).broad, 25.6184, 1e-4);
-    const att::AirKermaRates parted = rates({"20cm concrete", "0.1mm Pb"}, att::LayerRule::kLast);
+    const att::DoseRates parted = rates({"20cm concrete", "0.1mm Pb"}, att::LayerRule::kLast);
     ASSERT_TRUE(parted.broad_other);
     EXPECT_NEAR(*parted.broad_other, rates({"20cm concrete", "0.1mm Pb"}).broad, 1e-9);
     EXPECT_TRUE(std::any_of(parted.warnings.begin(), parted.warnings.end(), [](const std::string &w) {
@@ -535,13 +535,13 @@ TEST(PointSource, NeverABlankTotal)
 {
     const att::PointSource am241 = att::PointSource::FromYields(
         {{13.9, 0.13}, {17.8, 0.186}, {20.8, 0.048}, {26.3446, 0.0231}, {59.5409, 0.3592}}, 1e9);
-    const att::AirKermaRates r = am241.AirKerma(100, {att::ParseLayer("0.5mm Pb")});
+    const att::DoseRates r = am241.AirKerma(100, {att::ParseLayer("0.5mm Pb")});
     EXPECT_GT(r.broad, r.narrow);
     EXPECT_LT(r.broad, 2 * r.narrow);
     EXPECT_TRUE(r.lines[0].nearest && r.lines[3].nearest && !r.lines[4].nearest);
     EXPECT_TRUE(r.warnings.empty());  // the lines taken at the nearest data carry 2.4e-10 of it
     // Unshielded lines below the data count with B = 1; a thin shield lets them carry much.
-    const att::AirKermaRates thin = am241.AirKerma(100, {att::ParseLayer("1um Pb")});
+    const att::DoseRates thin = am241.AirKerma(100, {att::ParseLayer("1um Pb")});
     ASSERT_EQ(thin.warnings.size(), 1u);
     EXPECT_EQ(thin.warnings[0].rfind("the lines at 13.9 keV, 17.8 keV, 20.8 keV and 26.3446 keV lie outside the "
                                      "buildup data", 0),

@@ -156,10 +156,10 @@ TEST(PointSource, ThicknessForATarget)
                 const double t = source.ThicknessFor(2.5, 100, layers, {}, options, broad);
                 std::vector<att::Layer> shield = layers;
                 shield.back().thickness = t;
-                const att::AirKermaRates r = source.Rates(100, shield, {}, options);
+                const att::DoseRates r = source.Rates(100, shield, {}, options);
                 EXPECT_NEAR(broad ? r.broad : r.narrow, 2.5, 2.5e-6) << att::StackName(layers) << " " << broad;
                 shield.back().thickness = t * 1.05;
-                const att::AirKermaRates thicker = source.Rates(100, shield, {}, options);
+                const att::DoseRates thicker = source.Rates(100, shield, {}, options);
                 EXPECT_LT(broad ? thicker.broad : thicker.narrow, 2.5);
             }
 }

@@ -135,6 +135,10 @@ public:
     // throws Error unless it is a number of zero or more.
     void SetThickness(double thickness);
 
+    // Other thicknesses (cm) of every layer, in order (as many as there are layers); throws
+    // Error unless each is a number of zero or more.
+    void SetThicknesses(const std::vector<double> &thicknesses);
+
     // Another transmission T for the thickness that lets it through; throws Error unless
     // 0 < T < 1.
     void SetTransmission(double transmission);

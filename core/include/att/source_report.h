@@ -91,7 +91,7 @@ struct SourceQuestion {
 };
 
 struct SourceReport {
-    AirKermaRates rates;  // of the layers (an open last layer as none)
+    DoseRates rates;  // of the layers (an open last layer as none)
     // The lines of the table: the rates' lines, or with a target those at the broad-beam thickness
     // found; and the nuclide of each, if the source labels them.
     std::vector<LineRate> lines;
@@ -106,7 +106,7 @@ struct SourceReport {
 };
 
 // The rates of the source for the question, with the summary after what `said` holds. Throws Error.
-SourceReport ReportSource(const PointSource &source, const SourceQuestion &question, std::vector<SummaryItem> said);
+SourceReport ReportSource(const Source &source, const SourceQuestion &question, std::vector<SummaryItem> said);
 
 // The table of the lines, each row its fields as text, the header first ("# " before its first
 // field unless csv).
@@ -117,7 +117,7 @@ std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, En
 struct RateCurve {
     std::vector<double> thickness, narrow, broad;
 };
-RateCurve RatesAgainstThickness(const PointSource &source, const SourceQuestion &question, double most, int points);
+RateCurve RatesAgainstThickness(const Source &source, const SourceQuestion &question, double most, int points);
 
 }  // namespace att
 

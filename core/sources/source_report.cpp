@@ -185,7 +185,7 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
 // The decades of the rate an open last layer's TVLs go down: to a millionth.
 constexpr int kDecades = 6;
 
-SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, std::vector<SummaryItem> said)
+SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::vector<SummaryItem> said)
 {
     SourceReport report;
     report.unit = DoseRateUnit(q.options.dose);
@@ -195,8 +195,8 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
     report.open = !layers.empty() && !layers.back().thickness;
     const std::string &name = report.name, &unit = report.unit;
     std::vector<SummaryItem> found;
-    AirKermaRates &rates = report.rates;
-    std::optional<AirKermaRates> at_target;
+    DoseRates &rates = report.rates;
+    std::optional<DoseRates> at_target;
     if (report.open) {
         // The thickness of the last layer: for the target, or halving and tenthing the rate.
         std::vector<Layer> before = layers;
@@ -220,7 +220,7 @@ SourceReport ReportSource(const PointSource &source, const SourceQuestion &q, st
                                 " " + unit);
                 std::vector<Layer> found_layers = layers;
                 found_layers.back().thickness = *t[0];
-                const AirKermaRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
+                const DoseRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
                 found.push_back({"thickness_" + beam, *t[0], "cm"});
                 found.push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
                 (broad ? report.thickness_broad : report.thickness_narrow) = *t[0];
@@ -345,7 +345,7 @@ std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, En
     return rows;
 }
 
-RateCurve RatesAgainstThickness(const PointSource &source, const SourceQuestion &q, double most, int points)
+RateCurve RatesAgainstThickness(const Source &source, const SourceQuestion &q, double most, int points)
 {
     if (q.layers.empty() || q.layers.back().thickness)
         throw Error("no last layer without its thickness to vary");

@@ -261,6 +261,19 @@ void Evaluator::SetThickness(double thickness)
     layers_.back().thickness = thickness;
 }
 
+void Evaluator::SetThicknesses(const std::vector<double> &thicknesses)
+{
+    if (thicknesses.size() != layers_.size())
+        throw Error("a thickness for each of the " + std::to_string(layers_.size()) + " layers");
+    for (double t : thicknesses)
+        if (!(t >= 0) || !std::isfinite(t))
+            throw Error("bad thickness " + NumberText(t) + " cm: a thickness is a number of zero or more");
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        layers_[i].thickness = thicknesses[i];
+    if (layers_.size() == 1)
+        conditions_.thickness = thicknesses[0];
+}
+
 void Evaluator::SetTransmission(double transmission)
 {
     if (!(transmission > 0 && transmission < 1))

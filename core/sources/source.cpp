@@ -42,38 +42,15 @@ namespace {
 // The layers' thickness (cm), checked against the distance.
 double CheckDistance(double distance, const std::vector<Layer> &layers)
 {
-    if (!(distance > 0) || !std::isfinite(distance))
-        throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
-    double thickness = 0;
+    std::vector<double> paths;
     for (const Layer &layer : layers)
-        thickness += layer.thickness.value_or(0);
-    if (thickness > distance)
-        throw Error("the layers (" + NumberText(thickness) + " cm) are thicker than the distance (" +
-                    NumberText(distance) + " cm) from the source");
-    return thickness;
-}
-
-// The lines a warning names: those that carry at least a thousandth of the whole (energy and their
-// part of it), and how many more carry less; whether that is one line.
-std::pair<std::string, bool> LinesNamed(const std::vector<std::pair<double, double>> &lines, double whole)
-{
-    std::vector<std::string> named;
-    std::size_t small = 0;
-    for (const auto &[energy, part] : lines)
-        if (part >= 1e-3 * whole)
-            named.push_back(NumberText(energy) + " keV");
-        else
-            ++small;
-    if (small > 0)
-        named.push_back(small == 1 ? "1 more line that carries less than 0.1%"
-                                   : std::to_string(small) + " more lines that carry less than 0.1% each");
-    const bool one = lines.size() == 1;
-    return {std::string(one ? "the line at " : "the lines at ") + Listed(named, "and"), one};
+        paths.push_back(layer.thickness.value_or(0));
+    return att::CheckDistance(distance, paths);
 }
 
 }  // namespace
 
-AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
+DoseRates PointSource::AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
                                     LayerRule rule) const
 {
     RateOptions options;
@@ -81,117 +58,23 @@ AirKermaRates PointSource::AirKerma(double distance, const std::vector<Layer> &l
     return Rates(distance, layers, lookup, options);
 }
 
-AirKermaRates PointSource::Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
-                                 RateOptions options) const
+DoseRates PointSource::Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
+                             RateOptions options) const
 {
-    const LayerRule rule = options.rule;
-    const double thickness = CheckDistance(distance, layers);
-
-    // The air kerma per fluence of each energy, then what the layers let through of it, by each
-    // rule of their buildup.
-    Conditions conditions;
-    conditions.lookup = lookup;
-    conditions.layer_rule = rule;
-    const Evaluator air(DryAir(), {Quantity::kKermaPerFluence}, conditions);
-    std::optional<Evaluator> air_between;  // the air's mu between the source and the point
-    if (options.air)
-        air_between.emplace(DryAir(), std::vector<Column>{Quantity::kMu}, conditions);
-    const std::vector<Column> columns = {Quantity::kTransmission, Quantity::kDepthMfp, Quantity::kBuildup};
-    std::optional<Evaluator> shield, other;
-    if (!layers.empty()) {
-        shield.emplace(layers, columns, conditions, Absent::kNearest);
-        if (layers.size() > 1) {
-            Conditions o = conditions;
-            o.layer_rule = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
-            other.emplace(layers, std::vector<Column>{Quantity::kBuildup}, o, Absent::kNearest);
+    CheckDistance(distance, layers);
+    std::vector<Material> media;
+    std::vector<double> paths;
+    for (const Layer &layer : layers) {
+        if (!layer.thickness) {
+            // An open layer has no transmission: refused in the words of the quantities.
+            Conditions conditions;
+            conditions.lookup = lookup;
+            Evaluator(layers, {Quantity::kTransmission}, conditions);
         }
+        media.push_back(layer.material);
+        paths.push_back(layer.thickness.value_or(0));
     }
-    // The quantity per photon to its rate per photon per second and cm2.
-    const double per_fluence = RatePerFluenceRate(options.dose) / (4 * M_PI * distance * distance);
-
-    AirKermaRates rates;
-    rates.rule = rule;
-    rates.dose = options.dose;
-    double kerma_total = 0, kerma_uncounted = 0;  // unshielded air kerma, of all lines and of those not counted
-    std::vector<std::pair<double, double>> uncounted_lines;  // energy and unshielded air kerma
-    double nearest = 0, broad_other = 0;  // the broad rates of lines at the nearest data; by the other rule
-    std::vector<std::pair<double, double>> nearest_lines;  // energy and broad rate
-    bool rules_apart = false;
-    for (const SpectrumLine &line : lines()) {
-        LineRate rate;
-        rate.energy = line.energy;
-        rate.emitted = line.weight;
-        const double kerma_per_fluence = air.Value(line.energy);
-        const double kerma = line.weight * kerma_per_fluence;
-        const std::optional<double> coefficient = DosePerFluence(options.dose, line.energy, kerma_per_fluence);
-        kerma_total += kerma;
-        if (!coefficient) {
-            kerma_uncounted += kerma;
-            uncounted_lines.emplace_back(line.energy, kerma);
-        }
-        rate.unshielded = line.weight * (coefficient.value_or(0) * per_fluence);
-        if (air_between)
-            rate.unshielded *= std::exp(-air_between->Value(line.energy) * (distance - thickness));
-        rate.narrow = rate.broad = rate.unshielded;
-        if (shield) {
-            std::optional<double> values[3];
-            shield->At(line.energy, EdgeSide::kAbove, values);
-            rate.narrow *= *values[0];
-            rate.depth_mfp = *values[1];
-            rate.buildup = rate.buildup_other = *values[2];
-            rate.nearest = shield->TookNearest();
-            rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
-            if (other) {
-                rate.buildup_other = other->Value(line.energy);
-                rules_apart = rules_apart || rate.buildup > 2 * rate.buildup_other ||
-                              rate.buildup_other > 2 * rate.buildup;
-            }
-            if (rate.nearest) {
-                nearest += rate.broad;
-                nearest_lines.emplace_back(line.energy, rate.broad);
-            }
-        }
-        rates.unshielded += rate.unshielded;
-        rates.narrow += rate.narrow;
-        rates.broad += rate.broad;
-        broad_other += rate.unshielded * rate.buildup_other * std::exp(-rate.depth_mfp);
-        rates.lines.push_back(rate);
-    }
-    if (shield)
-        rates.warnings = shield->TakeWarnings();
-    if (kerma_total > 0 && kerma_uncounted > 0)
-        rates.uncounted = kerma_uncounted / kerma_total;
-    if (rates.uncounted > 0.01) {
-        const auto [named, one] = LinesNamed(uncounted_lines, kerma_total);
-        rates.warnings.push_back(named + (one ? " lies" : " lie") + " below the energies of " +
-                                 DoseQuantityName(options.dose) + " and " + (one ? "counts" : "count") +
-                                 " nothing in it; " + (one ? "it carries " : "they carry ") +
-                                 NumberText(100 * rates.uncounted, 3) + "% of the unshielded air kerma");
-    }
-    if (rules_apart) {
-        rates.broad_other = broad_other;
-        const LayerRule o = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
-        const std::string unit = DoseRateUnit(options.dose);
-        rates.warnings.push_back("the broad-beam rate is " + NumberText(rates.broad, 6) + " " + unit + " by " +
-                                 LayerRuleName(rule) + "'s rule of layers and " + NumberText(broad_other, 6) + " " +
-                                 unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
-    }
-    if (nearest > 0.01 * rates.broad) {
-        const auto [named, one] = LinesNamed(nearest_lines, rates.broad);
-        rates.warnings.push_back(named + (one ? " lies" : " lie") + " outside the buildup data (" +
-                                 NumberText(kMinBuildupEnergy) + " keV to " + NumberText(kMaxBuildupEnergy / 1000) +
-                                 " MeV, up to " + MeanFreePaths(kMaxBuildupDepth) + ") and " +
-                                 (one ? "is" : "are") + " counted with the buildup factor at the nearest point of "
-                                 "the data, an estimate; " + (one ? "it carries " : "they carry ") +
-                                 NumberText(100 * nearest / rates.broad, 3) + "% of the broad-beam rate");
-    }
-    // A rate beyond the doubles (photons or a distance beyond reason) is said, never printed.
-    const double totals[] = {rates.unshielded, rates.narrow, rates.broad, broad_other};
-    for (double total : totals)
-        if (!std::isfinite(total))
-            throw Error(std::string(options.dose == DoseQuantity::kAirKerma ? "the air-kerma" : "the dose") + " rate at " +
-                        NumberText(distance) + " cm is beyond the range of numbers: the source is too intense or too near");
-    return rates;
+    return PointKernel(lines(), std::move(media), lookup, options).Along(distance, paths);
 }
 
 namespace {
@@ -509,8 +392,8 @@ std::vector<double> PointSource::RatesOfLast(const std::vector<double> &thicknes
     return rates;
 }
 
-double PointSource::ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup,
-                                 RateOptions options, bool broad) const
+double Source::ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup,
+                            RateOptions options, bool broad) const
 {
     const std::string name = layers.empty() ? "" : layers.back().material.name();
     const std::optional<double> t = ThicknessesFor({rate}, distance, std::move(layers), lookup, options, broad)[0];
