@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,11 +72,11 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     att::SourceQuestion q;
     q.layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
     std::vector<att::SummaryItem> summary;
-    std::optional<att::PointSource> source;
+    std::unique_ptr<att::Source> source;  // a point source, read or of nuclides
     std::optional<double> cutoff = s.cutoff;  // a nuclide source's, 20 keV by default
     std::vector<att::SpectrumLine> below_cutoff;
     if (s.source) {
-        source = ReadSource(s, in);
+        source = std::make_unique<att::PointSource>(ReadSource(s, in));
     } else {
         try {
             att::NuclideOptions options;
@@ -84,7 +85,7 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
             options.cutoff = s.cutoff;
             options.chain = s.chain;
             att::NuclideSource n = att::NuclidesSource(att::NuclideAmounts(s.nuclides), options);
-            source = std::move(n.source);
+            source = std::make_unique<att::PointSource>(std::move(n.source));
             summary = std::move(n.said);
             cutoff = n.cutoff;
             below_cutoff = std::move(n.below_cutoff);

@@ -1,4 +1,5 @@
-// attenuation.PointSource: the air-kerma rates of a point source, bare and behind a Stack.
+// attenuation.Source and PointSource: the rates of a source of photon lines, bare and behind a
+// Stack, and the thickness for a target rate; every kind of source has them from Source.
 
 #include "binding.h"
 
@@ -6,8 +7,11 @@ namespace attpy {
 
 void DefineSource(py::module_ &module)
 {
-    // Point sources.
-    py::class_<att::PointSource> source(module, "PointSource",
+    // What every source has: its lines, its rates, the thickness for a rate.
+    py::class_<att::Source> source(module, "Source",
+        "A source of photon lines (PointSource is one): its lines and labels, air_kerma_rate (the\n"
+        "rates of a dose quantity at a distance, bare or behind a Stack) and thickness_for.");
+    py::class_<att::PointSource, att::Source> point(module, "PointSource",
         "A point source of photon lines: PointSource(lines), lines (energy_keV, photons_per_second)\n"
         "pairs; with activity=Bq (a number, or a text such as \"37GBq\" or \"1mCi\") the second of each\n"
         "pair is the line's yield per decay. PointSource.from_file(path, activity=None) reads a file of\n"
@@ -22,7 +26,7 @@ void DefineSource(py::module_ &module)
             return activity ? att::PointSource::FromYields(lines, *activity) : att::PointSource(std::move(lines));
         });
     };
-    source.def(py::init([activity_of, make_source](const py::iterable &lines, const py::object &activity) {
+    point.def(py::init([activity_of, make_source](const py::iterable &lines, const py::object &activity) {
                    std::vector<att::SpectrumLine> list;
                    for (const py::handle &item : lines) {
                        const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
@@ -33,7 +37,7 @@ void DefineSource(py::module_ &module)
                    return make_source(std::move(list), activity_of(activity));
                }),
                py::arg("lines"), py::kw_only(), py::arg("activity") = py::none());
-    source.def_static(
+    point.def_static(
         "from_file",
         [activity_of, make_source](const std::string &path, const py::object &activity) {
             // The file's header may say what its intensities count (per cent, per decay, per second).
@@ -50,11 +54,11 @@ void DefineSource(py::module_ &module)
         py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
         "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
     source.def_property_readonly(
-        "labels", [](const att::PointSource &s) { return s.labels(); },
+        "labels", [](const att::Source &s) { return s.labels(); },
         "What emits each line (a nuclide's key), for a source of nuclides; empty otherwise.");
     source.def_property_readonly(
         "lines",
-        [](const att::PointSource &s) {
+        [](const att::Source &s) {
             py::list list;
             for (const att::SpectrumLine &line : s.lines())
                 list.append(py::make_tuple(line.energy, line.weight));
@@ -63,7 +67,7 @@ void DefineSource(py::module_ &module)
         "The lines, (energy_keV, photons_per_second) pairs.");
     source.def(
         "air_kerma_rate",
-        [](const att::PointSource &s, const py::object &distance_given, const py::object &stack, bool buildup,
+        [](const att::Source &s, const py::object &distance_given, const py::object &stack, bool buildup,
            bool per_line, const std::string &rule, const std::string &dose, bool air, const std::string &interp,
            bool extrapolate) -> py::object {
             std::vector<att::Layer> layers;
@@ -127,7 +131,7 @@ void DefineSource(py::module_ &module)
         "rules of layers differ by more than a factor of 2, giving the rate by each.");
     source.def(
         "thickness_for",
-        [](const att::PointSource &s, const py::object &rate, const py::object &distance, const py::object &material,
+        [](const att::Source &s, const py::object &rate, const py::object &distance, const py::object &material,
            const py::object &stack, const py::object &dose, bool broad, const std::string &rule,
            const std::string &interp, bool extrapolate) {
             att::RateOptions options;
@@ -169,7 +173,7 @@ void DefineSource(py::module_ &module)
         "falls to `rate` (a text with its unit, \"2.5uSv/h\", whose unit gives the dose quantity, or a\n"
         "number in the unit of dose=) and past which every thicker shield stays at or below it; by the\n"
         "broad beam, or with broad=False the narrow.");
-    source.def_static(
+    point.def_static(
         "nuclide",
         [](const py::object &nuclides, const py::object &activity, const py::object &decay, const py::object &cutoff,
            const std::string &chain) {
@@ -215,7 +219,7 @@ void DefineSource(py::module_ &module)
         "\"equilibrium\" (the descendants down to the first that outlives the parent or 180 days, at their\n"
         "equilibrium activity), \"parent\" (the nuclide alone, freshly separated) or \"ingrowth\" (grown in\n"
         "from the pure parent over `decay`, its age). The source's lines are labelled by nuclide (labels).");
-    source.def("__repr__", [](const att::PointSource &s) {
+    point.def("__repr__", [](const att::PointSource &s) {
         return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
     });
 }

@@ -400,7 +400,7 @@ constexpr long kMostLines = 20000;
 // How thick the plot of the rate against the last layer's thickness goes: a quarter beyond the
 // thickness found for the target, or beyond the one for a thousandth of the rate, or the room the
 // distance leaves.
-double PlotDepth(const att::PointSource &source, const att::SourceQuestion &q, const att::SourceReport &report)
+double PlotDepth(const att::Source &source, const att::SourceQuestion &q, const att::SourceReport &report)
 {
     const double found = std::max(report.thickness_broad.value_or(0), report.thickness_narrow.value_or(0));
     if (found > 0)
