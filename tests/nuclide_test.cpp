@@ -12,6 +12,7 @@
 #include <att/dose.h>
 #include <att/error.h>
 #include <att/layer.h>
+#include <att/library.h>
 #include <att/nuclide.h>
 #include <att/source.h>
 #include <att/source_report.h>
@@ -115,17 +116,20 @@ TEST(Nuclide, AirKermaRateConstantsAgainstHandbooks)
 TEST(Dose, PerAirKerma)
 {
     using att::DoseQuantity;
-    const auto ratio = [](DoseQuantity q, double e) {
-        return *att::DosePerFluence(q, e) / *att::DosePerFluence(DoseQuantity::kAirKerma, e);
+    const auto kerma = [](double e) {
+        return att::Evaluator(att::DryAir(), {att::Quantity::kKermaPerFluence}, att::Conditions{}).Value(e);
+    };
+    const auto ratio = [&](DoseQuantity q, double e) {
+        return *att::DosePerFluence(q, e, kerma(e)) / *att::DosePerFluence(DoseQuantity::kAirKerma, e, kerma(e));
     };
     EXPECT_NEAR(ratio(DoseQuantity::kHstar10, 661.657), 1.20, 0.01);
     EXPECT_NEAR(ratio(DoseQuantity::kHstar10, 1250), 1.16, 0.025);
     EXPECT_NEAR(ratio(DoseQuantity::kExposure, 662), 114.1, 0.1);
     // At the tabulated energies, the tabulated values; below the first, none; above the last, an error.
-    EXPECT_NEAR(*att::DosePerFluence(DoseQuantity::kHstar10, 1000), 5.20, 1e-12);
-    EXPECT_NEAR(*att::DosePerFluence(DoseQuantity::kEffectiveAP, 10), 0.0685, 1e-12);
-    EXPECT_FALSE(att::DosePerFluence(DoseQuantity::kHstar10, 8));
-    EXPECT_THROW(att::DosePerFluence(DoseQuantity::kHstar10, 12000), att::Error);
+    EXPECT_NEAR(*att::DosePerFluence(DoseQuantity::kHstar10, 1000, 0), 5.20, 1e-12);
+    EXPECT_NEAR(*att::DosePerFluence(DoseQuantity::kEffectiveAP, 10, 0), 0.0685, 1e-12);
+    EXPECT_FALSE(att::DosePerFluence(DoseQuantity::kHstar10, 8, 0));
+    EXPECT_THROW(att::DosePerFluence(DoseQuantity::kHstar10, 12000, 0), att::Error);
     EXPECT_EQ(att::ParseDoseRate("2.5uSv/h", std::nullopt), std::make_pair(DoseQuantity::kHstar10, 2.5));
     const auto effective = att::ParseDoseRate("1mSv/h", DoseQuantity::kEffectiveAP);
     EXPECT_EQ(effective.first, DoseQuantity::kEffectiveAP);
@@ -268,7 +272,7 @@ TEST(Dose, EffectiveDoseAsPrinted)
     };
     for (const auto &p : kPrinted)
         for (int g = 0; g < 6; ++g)
-            EXPECT_NEAR(*att::DosePerFluence(kGeometries[g], p.energy), p.value[g], 1e-12)
+            EXPECT_NEAR(*att::DosePerFluence(kGeometries[g], p.energy, 0), p.value[g], 1e-12)
                 << att::DoseQuantityName(kGeometries[g]) << " at " << p.energy << " keV";
 }
 

@@ -107,6 +107,13 @@ def load_isomers(data, nuclides):
 
 
 def load_dose(path, columns):
+    """The energies (keV) and each column's values, with the columns' names from the header:
+    the geometry before "_pSv_cm2" (AP, PA, ...), or the file's one quantity."""
+    with open(path, encoding="utf-8") as f:
+        header = next(line for line in f if line.strip() and not line.startswith("#")).split()
+    if len(header) != columns + 1 or not all(h.endswith("_pSv_cm2") for h in header[1:]):
+        die(f"{path}: expected a header of energy_MeV and {columns} columns in pSv_cm2")
+    names = [h[: -len("_pSv_cm2")] for h in header[1:]]
     energies, values = [], [[] for _ in range(columns)]
     for where, fields in elements_table.rows(path):
         if len(fields) != columns + 1:
@@ -117,7 +124,7 @@ def load_dose(path, columns):
         energies.append(kev)
         for i in range(columns):
             values[i].append(number(fields[i + 1], where))
-    return [format(e.normalize(), "f") for e in energies], values
+    return [format(e.normalize(), "f") for e in energies], values, names
 
 
 def emit(nuclides, isomers, hstar, effective, out):
@@ -150,17 +157,23 @@ def emit(nuclides, isomers, hstar, effective, out):
         w(f"    {{{c_string(parent)}, {c_string(isomer)}, {share}, {c_string(how)}}},\n")
     w("};\n")
     w(f"const int kIsomerBranchCount = {len(isomers)};\n\n")
-    energies, values = hstar
-    w(f"const int kHstar10Count = {len(energies)};\n")
-    w(f"const double kHstar10Energies[{len(energies)}] = {{{', '.join(energies)}}};\n")
-    w(f"const double kHstar10PerFluence[{len(energies)}] = {{{', '.join(values[0])}}};\n\n")
-    energies, values = effective
-    w(f"const int kEffectiveCount = {len(energies)};\n")
-    w(f"const double kEffectiveEnergies[{len(energies)}] = {{{', '.join(energies)}}};\n")
-    for name, column in zip(("AP", "PA", "LLAT", "RLAT", "ROT", "ISO"), values):
-        w(f"static const double kEffective{name}[{len(energies)}] = {{{', '.join(column)}}};\n")
-    w("const double *const kEffectivePerFluence[6] = {kEffectiveAP, kEffectivePA, kEffectiveLLAT, kEffectiveRLAT, "
-      "kEffectiveROT, kEffectiveISO};\n")
+    # The dose coefficients per fluence, each table by the name of its quantity.
+    tables = []
+    w("namespace {\n\n")
+    for prefix, (energies, values, names), quantity, array in (
+            ("Hstar10", hstar, lambda name: "hstar10", lambda name: "kHstar10PerFluence"),
+            ("Effective", effective, lambda name: "effective-" + name, lambda name: "kEffective" + name)):
+        w(f"const double k{prefix}Energies[{len(energies)}] = {{{', '.join(energies)}}};\n")
+        for name, column in zip(names, values):
+            w(f"const double {array(name)}[{len(energies)}] = {{{', '.join(column)}}};\n")
+            tables.append((quantity(name), len(energies), f"k{prefix}Energies", array(name)))
+        w("\n")
+    w("}  // namespace\n\n")
+    w(f"const DoseTableData kDoseTables[{len(tables)}] = {{\n")
+    for name, count, energies, values in tables:
+        w(f"    {{{c_string(name)}, {count}, {energies}, {values}}},\n")
+    w("};\n")
+    w(f"const int kDoseTableCount = {len(tables)};\n")
 
 
 def main():

@@ -17,53 +17,99 @@ namespace {
 // keV cm2/g in pGy cm2: 1 keV = 1.602176634e-16 J, per gram 1.602176634e-13 J/kg.
 constexpr double kPicograyPerKeVPerGram = 0.1602176634;
 
+// What a quantity needs, for its row.
+enum Needs : unsigned {
+    kNothing = 0,
+    kDensity = 1,      // the material's density
+    kThickness = 2,    // every layer's thickness
+    kInteraction = 4,  // the interactions one by one: the partials model only
+    kOneMaterial = 8,  // a property of one material, refused of a stack of several
+    kBroad = 16,       // the buildup factors
+};
+
+QuantityInfo Row(Quantity quantity, const char *name, const char *unit, const char *meaning, unsigned needs,
+                 Basis basis = Basis::kNone, Formula formula = Formula::kNone)
+{
+    return {quantity,
+            name,
+            unit,
+            meaning,
+            (needs & kDensity) != 0,
+            (needs & kThickness) != 0,
+            (needs & kInteraction) != 0,
+            (needs & kOneMaterial) != 0,
+            (needs & kBroad) != 0,
+            basis,
+            formula};
+}
+
+// Every quantity, in the order of the enumeration: what it needs, and for one layer's the
+// coefficient it is computed from and its formula (the single values and the fast array path
+// alike take it from here).
 const std::vector<QuantityInfo> kQuantities = {
-    {Quantity::kEnergy, "energy", "keV", "photon energy", false, false, false, false, false},
-    {Quantity::kMuRho, "mu_rho", "cm2/g", "mass attenuation coefficient", false, false, false, true, false},
-    {Quantity::kMuEnRho, "muen_rho", "cm2/g", "mass energy-absorption coefficient", false, false, false, true, false},
-    {Quantity::kCoherent, "coherent", "cm2/g", "coherent (Rayleigh) scattering", false, false, true, true, false},
-    {Quantity::kIncoherent, "incoherent", "cm2/g", "incoherent (Compton) scattering", false, false, true, true, false},
-    {Quantity::kPhotoelectric, "photoelectric", "cm2/g", "photoelectric absorption", false, false, true, true, false},
-    {Quantity::kPairNuclear, "pair_nuclear", "cm2/g", "pair production in the nuclear field", false, false, true, true, false},
-    {Quantity::kPairElectron, "pair_electron", "cm2/g", "pair production in the electron field", false, false, true, true, false},
-    {Quantity::kMuRhoNoCoherent, "mu_rho_no_coherent", "cm2/g",
-     "mass attenuation coefficient without coherent scattering", false, false, true, true, false},
-    {Quantity::kMu, "mu", "1/cm", "linear attenuation coefficient", true, false, false, true, false},
-    {Quantity::kMuEn, "muen", "1/cm", "linear energy-absorption coefficient", true, false, false, true, false},
-    {Quantity::kKermaPerFluence, "kerma_per_fluence", "pGy*cm2",
-     "kerma per photon fluence, E mu_en/rho (in air, the air kerma per fluence)", false, false, false, true, false},
-    {Quantity::kTransmission, "transmission", "", "fraction of photons that cross the thickness", true, true, false, false, false},
-    {Quantity::kAttenuated, "attenuated", "", "fraction of photons that interact in the thickness (1 - transmission)",
-     true, true, false, false, false},
-    {Quantity::kEnergyAbsorbed, "energy_absorbed", "",
-     "fraction of the beam's energy deposited in the thickness, (1 - transmission) mu_en/mu", true, true, false, false, false},
-    {Quantity::kMuX, "mu_x", "", "the narrow-beam exponent, the sum of mu x: the transmission is exp(-mu_x)", true,
-     true, false, false, false},
-    {Quantity::kDepthMfp, "depth_mfp", "",
-     "the depth in mean free paths at which buildup factors are taken: the sum of mu x, mu without coherent "
-     "scattering", true, true, true, false, false},
-    {Quantity::kLayerTransmission, "transmission_N", "", "transmission of layer N alone", true, true, false, false, false},
-    {Quantity::kThickness, "thickness", "cm", "thickness that lets the transmission T through", true, false, false, false, false},
-    {Quantity::kBuildup, "buildup", "",
-     "buildup factor: the response to all the photons behind the thickness over that to the unscattered",
-     true, true, true, false, true},
-    {Quantity::kTransmissionBroad, "transmission_broad", "",
-     "broad-beam transmission B exp(-mu x), mu without coherent scattering", true, true, true, false, true},
-    {Quantity::kHvl, "hvl", "cm", "half-value layer of the narrow beam, ln 2/mu", true, false, false, true, false},
-    {Quantity::kTvl, "tvl", "cm", "tenth-value layer of the narrow beam, ln 10/mu", true, false, false, true, false},
-    {Quantity::kMfp, "mfp", "cm", "mean free path, 1/mu: a length", true, false, false, true, false},
-    {Quantity::kHvlBroad, "hvl_broad", "cm",
-     "first half-value layer of the broad beam (buildup counted), for a point isotropic source", true, false, true,
-     true, true},
-    {Quantity::kTvlBroad, "tvl_broad", "cm",
-     "first tenth-value layer of the broad beam (buildup counted), for a point isotropic source", true, false, true,
-     true, true},
-    {Quantity::kHstar10PerFluence, "hstar10_per_fluence", "pSv*cm2",
-     "ambient dose equivalent H*(10) per photon fluence (ICRP 74, 10 keV to 10 MeV)", false, false, false, false,
-     false},
-    {Quantity::kEffectiveDosePerFluence, "effective_dose_per_fluence", "pSv*cm2",
-     "effective dose per photon fluence (ICRP 116, 10 keV to 10 GeV; the geometry of --dose, or AP)", false, false,
-     false, false, false},
+    Row(Quantity::kEnergy, "energy", "keV", "photon energy", kNothing),
+    Row(Quantity::kMuRho, "mu_rho", "cm2/g", "mass attenuation coefficient", kOneMaterial, Basis::kMu,
+        Formula::kValue),
+    Row(Quantity::kMuEnRho, "muen_rho", "cm2/g", "mass energy-absorption coefficient", kOneMaterial, Basis::kMuEn,
+        Formula::kValue),
+    Row(Quantity::kCoherent, "coherent", "cm2/g", "coherent (Rayleigh) scattering", kInteraction | kOneMaterial,
+        Basis::kInteraction, Formula::kValue),
+    Row(Quantity::kIncoherent, "incoherent", "cm2/g", "incoherent (Compton) scattering", kInteraction | kOneMaterial,
+        Basis::kInteraction, Formula::kValue),
+    Row(Quantity::kPhotoelectric, "photoelectric", "cm2/g", "photoelectric absorption", kInteraction | kOneMaterial,
+        Basis::kInteraction, Formula::kValue),
+    Row(Quantity::kPairNuclear, "pair_nuclear", "cm2/g", "pair production in the nuclear field",
+        kInteraction | kOneMaterial, Basis::kInteraction, Formula::kValue),
+    Row(Quantity::kPairElectron, "pair_electron", "cm2/g", "pair production in the electron field",
+        kInteraction | kOneMaterial, Basis::kInteraction, Formula::kValue),
+    Row(Quantity::kMuRhoNoCoherent, "mu_rho_no_coherent", "cm2/g",
+        "mass attenuation coefficient without coherent scattering", kInteraction | kOneMaterial,
+        Basis::kMuNoCoherent, Formula::kValue),
+    Row(Quantity::kMu, "mu", "1/cm", "linear attenuation coefficient", kDensity | kOneMaterial, Basis::kMu,
+        Formula::kLinear),
+    Row(Quantity::kMuEn, "muen", "1/cm", "linear energy-absorption coefficient", kDensity | kOneMaterial,
+        Basis::kMuEn, Formula::kLinear),
+    Row(Quantity::kKermaPerFluence, "kerma_per_fluence", "pGy*cm2",
+        "kerma per photon fluence, E mu_en/rho (in air, the air kerma per fluence)", kOneMaterial, Basis::kMuEn,
+        Formula::kKerma),
+    Row(Quantity::kTransmission, "transmission", "", "fraction of photons that cross the thickness",
+        kDensity | kThickness, Basis::kMu, Formula::kTransmission),
+    Row(Quantity::kAttenuated, "attenuated", "",
+        "fraction of photons that interact in the thickness (1 - transmission)", kDensity | kThickness, Basis::kMu,
+        Formula::kAttenuated),
+    Row(Quantity::kEnergyAbsorbed, "energy_absorbed", "",
+        "fraction of the beam's energy deposited in the thickness, (1 - transmission) mu_en/mu",
+        kDensity | kThickness),
+    Row(Quantity::kMuX, "mu_x", "", "the narrow-beam exponent, the sum of mu x: the transmission is exp(-mu_x)",
+        kDensity | kThickness, Basis::kMu, Formula::kMuX),
+    Row(Quantity::kDepthMfp, "depth_mfp", "",
+        "the depth in mean free paths at which buildup factors are taken: the sum of mu x, mu without coherent "
+        "scattering",
+        kDensity | kThickness | kInteraction),
+    Row(Quantity::kLayerTransmission, "transmission_N", "", "transmission of layer N alone", kDensity | kThickness),
+    Row(Quantity::kThickness, "thickness", "cm", "thickness that lets the transmission T through", kDensity),
+    Row(Quantity::kBuildup, "buildup", "",
+        "buildup factor: the response to all the photons behind the thickness over that to the unscattered",
+        kDensity | kThickness | kInteraction | kBroad),
+    Row(Quantity::kTransmissionBroad, "transmission_broad", "",
+        "broad-beam transmission B exp(-mu x), mu without coherent scattering",
+        kDensity | kThickness | kInteraction | kBroad),
+    Row(Quantity::kHvl, "hvl", "cm", "half-value layer of the narrow beam, ln 2/mu", kDensity | kOneMaterial,
+        Basis::kMu, Formula::kHvl),
+    Row(Quantity::kTvl, "tvl", "cm", "tenth-value layer of the narrow beam, ln 10/mu", kDensity | kOneMaterial,
+        Basis::kMu, Formula::kTvl),
+    Row(Quantity::kMfp, "mfp", "cm", "mean free path, 1/mu: a length", kDensity | kOneMaterial, Basis::kMu,
+        Formula::kMfp),
+    Row(Quantity::kHvlBroad, "hvl_broad", "cm",
+        "first half-value layer of the broad beam (buildup counted), for a point isotropic source",
+        kDensity | kInteraction | kOneMaterial | kBroad),
+    Row(Quantity::kTvlBroad, "tvl_broad", "cm",
+        "first tenth-value layer of the broad beam (buildup counted), for a point isotropic source",
+        kDensity | kInteraction | kOneMaterial | kBroad),
+    Row(Quantity::kHstar10PerFluence, "hstar10_per_fluence", "pSv*cm2",
+        "ambient dose equivalent H*(10) per photon fluence (ICRP 74, 10 keV to 10 MeV)", kNothing),
+    Row(Quantity::kEffectiveDosePerFluence, "effective_dose_per_fluence", "pSv*cm2",
+        "effective dose per photon fluence (ICRP 116, 10 keV to 10 GeV; the geometry of --dose, or AP)", kNothing),
 };
 
 std::string QuantityNames()
@@ -122,6 +168,23 @@ const std::vector<QuantityInfo> &Quantities()
 const QuantityInfo &Describe(Quantity quantity)
 {
     return kQuantities[static_cast<std::size_t>(quantity)];
+}
+
+double Apply(Formula formula, double energy, double c, double rho, double x)
+{
+    switch (formula) {
+    case Formula::kValue: return c;
+    case Formula::kLinear: return rho * c;
+    case Formula::kKerma: return energy * c * kPicograyPerKeVPerGram;
+    case Formula::kTransmission: return std::exp(-(rho * c) * x);
+    case Formula::kAttenuated: return -std::expm1(-(rho * c) * x);
+    case Formula::kMuX: return rho * c * x;
+    case Formula::kHvl: return std::log(2.0) / (rho * c);
+    case Formula::kTvl: return std::log(10.0) / (rho * c);
+    case Formula::kMfp: return 1.0 / (rho * c);
+    case Formula::kNone: break;
+    }
+    return std::nan("");
 }
 
 std::string ColumnName(const Column &column)
@@ -345,19 +408,36 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
         std::optional<double> &v = values[k];
         switch (q) {
         case Quantity::kEnergy: v = energy; break;
-        case Quantity::kMuRho: v = one.mu_rho; break;
-        case Quantity::kMuEnRho: v = one.muen_rho; break;
+        case Quantity::kMuRho:
+        case Quantity::kMuEnRho:
         case Quantity::kCoherent:
         case Quantity::kIncoherent:
         case Quantity::kPhotoelectric:
         case Quantity::kPairNuclear:
-        case Quantity::kPairElectron: v = one.interactions.Of(CoefficientOf(q)); break;
-        case Quantity::kMuRhoNoCoherent: v = one.mu_rho_no_coherent; break;
-        case Quantity::kMu: v = one.mu; break;
-        case Quantity::kMuEn: v = one.muen_rho ? std::optional<double>(density * *one.muen_rho) : std::nullopt; break;
+        case Quantity::kPairElectron:
+        case Quantity::kMuRhoNoCoherent:
+        case Quantity::kMu:
+        case Quantity::kMuEn:
         case Quantity::kKermaPerFluence:
-            v = one.muen_rho ? std::optional<double>(energy * *one.muen_rho * kPicograyPerKeVPerGram) : std::nullopt;
+        case Quantity::kHvl:
+        case Quantity::kTvl:
+        case Quantity::kMfp: {
+            // A coefficient of the one material, by its row's formula.
+            const QuantityInfo &info = Describe(q);
+            std::optional<double> c;
+            switch (info.basis) {
+            case Basis::kMu: c = one.mu_rho; break;
+            case Basis::kMuNoCoherent: c = one.mu_rho_no_coherent; break;
+            case Basis::kMuEn: c = one.muen_rho; break;
+            case Basis::kInteraction: c = one.interactions.Of(CoefficientOf(q)); break;
+            case Basis::kNone: break;
+            }
+            if (c)
+                v = Apply(info.formula, energy, *c, density, 0);
+            else
+                v.reset();
             break;
+        }
         case Quantity::kTransmission: v = std::exp(-mu_x); break;
         case Quantity::kAttenuated: v = -std::expm1(-mu_x); break;
         case Quantity::kEnergyAbsorbed: {
@@ -410,9 +490,6 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             v = needed / lv[n - 1].mu;
             break;
         }
-        case Quantity::kHvl: v = std::log(2.0) / one.mu; break;
-        case Quantity::kTvl: v = std::log(10.0) / one.mu; break;
-        case Quantity::kMfp: v = 1.0 / one.mu; break;
         case Quantity::kHvlBroad:
         case Quantity::kTvlBroad: {
             const double mu = density * one.mu_rho_no_coherent;
@@ -420,12 +497,12 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
             v = Broad(energy, false, [&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
             break;
         }
-        case Quantity::kHstar10PerFluence: v = DoseColumn(DoseQuantity::kHstar10, energy, lookup); break;
+        case Quantity::kHstar10PerFluence: v = DoseColumn(DoseQuantity::kHstar10, energy); break;
         case Quantity::kEffectiveDosePerFluence: {
             const DoseQuantity d = conditions_.dose;
             const bool effective = d != DoseQuantity::kAirKerma && d != DoseQuantity::kHstar10 &&
                                    d != DoseQuantity::kExposure;
-            v = DoseColumn(effective ? d : DoseQuantity::kEffectiveAP, energy, lookup);
+            v = DoseColumn(effective ? d : DoseQuantity::kEffectiveAP, energy);
             break;
         }
         }
@@ -443,9 +520,10 @@ void Evaluator::At(double energy, EdgeSide side, std::optional<double> *values) 
     }
 }
 
-std::optional<double> Evaluator::DoseColumn(DoseQuantity quantity, double energy, const Lookup &lookup) const
+std::optional<double> Evaluator::DoseColumn(DoseQuantity quantity, double energy) const
 {
-    const std::optional<double> v = DosePerFluence(quantity, energy, lookup);
+    // Neither is air kerma or exposure, which need air's kerma per fluence.
+    const std::optional<double> v = DosePerFluence(quantity, energy, 0.0);
     if (v)
         return v;
     // Below its table the quantity counts nothing: a total of lines takes 0 there, a column
@@ -593,47 +671,45 @@ namespace {
 // The curve that gives a quantity of one layer, by the model; none for the others.
 std::optional<CurveKind> CurveKindOf(Quantity q, Interpolation model)
 {
-    if (model == Interpolation::kLinear)
+    const QuantityInfo &info = Describe(q);
+    if (info.formula == Formula::kNone)
         return std::nullopt;
-    switch (q) {
-    case Quantity::kMuRho:
-    case Quantity::kMu:
-    case Quantity::kTransmission:
-    case Quantity::kAttenuated:
-    case Quantity::kMuX:
-    case Quantity::kHvl:
-    case Quantity::kTvl:
-    case Quantity::kMfp: return model == Interpolation::kPartials ? CurveKind::kTotal : CurveKind::kLogLog;
-    case Quantity::kMuRhoNoCoherent:
-        if (model == Interpolation::kPartials)
-            return CurveKind::kNoCoherent;
-        return std::nullopt;  // Table 3 has the total alone
-    case Quantity::kMuEnRho:
-    case Quantity::kMuEn:
-    case Quantity::kKermaPerFluence:
-        if (model == Interpolation::kPartials)
-            return CurveKind::kMuEn;
-        return std::nullopt;
-    default: return std::nullopt;
+    switch (info.basis) {
+    case Basis::kMu:
+        if (model == Interpolation::kLinear)
+            return std::nullopt;
+        return model == Interpolation::kPartials ? CurveKind::kTotal : CurveKind::kLogLog;
+    case Basis::kMuNoCoherent:  // Table 3 has the total alone
+        return model == Interpolation::kPartials ? std::optional<CurveKind>(CurveKind::kNoCoherent) : std::nullopt;
+    case Basis::kMuEn:
+        return model == Interpolation::kPartials ? std::optional<CurveKind>(CurveKind::kMuEn) : std::nullopt;
+    case Basis::kInteraction:
+    case Basis::kNone: break;
     }
+    return std::nullopt;
 }
 
 // Calls use with the function from the curve's value v at the energy e to the quantity's, for a
-// layer of density rho (g/cm3) and thickness x (cm), as At computes it.
+// layer of density rho (g/cm3) and thickness x (cm): the row's formula, as At computes it, with
+// the formula chosen once for the whole array.
 template <typename Use>
 void WithQuantityOf(Quantity q, double rho, double x, Use use)
 {
-    switch (q) {
-    case Quantity::kMu:
-    case Quantity::kMuEn: use([rho](double, double v) { return rho * v; }); break;
-    case Quantity::kKermaPerFluence: use([](double e, double v) { return e * v * kPicograyPerKeVPerGram; }); break;
-    case Quantity::kTransmission: use([rho, x](double, double v) { return std::exp(-(rho * v) * x); }); break;
-    case Quantity::kAttenuated: use([rho, x](double, double v) { return -std::expm1(-(rho * v) * x); }); break;
-    case Quantity::kMuX: use([rho, x](double, double v) { return rho * v * x; }); break;
-    case Quantity::kHvl: use([rho](double, double v) { return std::log(2.0) / (rho * v); }); break;
-    case Quantity::kTvl: use([rho](double, double v) { return std::log(10.0) / (rho * v); }); break;
-    case Quantity::kMfp: use([rho](double, double v) { return 1.0 / (rho * v); }); break;
-    default: use([](double, double v) { return v; }); break;
+    switch (Describe(q).formula) {
+    case Formula::kLinear: use([rho](double, double v) { return Apply(Formula::kLinear, 0, v, rho, 0); }); break;
+    case Formula::kKerma: use([](double e, double v) { return Apply(Formula::kKerma, e, v, 0, 0); }); break;
+    case Formula::kTransmission:
+        use([rho, x](double, double v) { return Apply(Formula::kTransmission, 0, v, rho, x); });
+        break;
+    case Formula::kAttenuated:
+        use([rho, x](double, double v) { return Apply(Formula::kAttenuated, 0, v, rho, x); });
+        break;
+    case Formula::kMuX: use([rho, x](double, double v) { return Apply(Formula::kMuX, 0, v, rho, x); }); break;
+    case Formula::kHvl: use([rho](double, double v) { return Apply(Formula::kHvl, 0, v, rho, 0); }); break;
+    case Formula::kTvl: use([rho](double, double v) { return Apply(Formula::kTvl, 0, v, rho, 0); }); break;
+    case Formula::kMfp: use([rho](double, double v) { return Apply(Formula::kMfp, 0, v, rho, 0); }); break;
+    case Formula::kValue:
+    case Formula::kNone: use([](double, double v) { return v; }); break;
     }
 }
 

@@ -1,13 +1,13 @@
 #include <att/dose.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <att/error.h>
 #include <att/library.h>
 #include <att/number.h>
-#include <att/quantity.h>
 
 #include "monotone_cubic.h"
 #include "nuclide_table.h"
@@ -49,16 +49,22 @@ LogTable MakeTable(const double *energies, const double *values, int n)
     return t;
 }
 
+// The table of a dose quantity other than air kerma and exposure, found by its name.
 const LogTable &Table(DoseQuantity q)
 {
     static const std::vector<LogTable> tables = [] {
-        std::vector<LogTable> all;
-        all.push_back(MakeTable(kHstar10Energies, kHstar10PerFluence, kHstar10Count));
-        for (int g = 0; g < 6; ++g)
-            all.push_back(MakeTable(kEffectiveEnergies, kEffectivePerFluence[g], kEffectiveCount));
+        std::vector<LogTable> all(std::size(kNames));
+        for (const Named &n : kNames)
+            for (int i = 0; i < kDoseTableCount; ++i)
+                if (std::string_view(kDoseTables[i].quantity) == n.name)
+                    all[static_cast<std::size_t>(n.quantity)] =
+                        MakeTable(kDoseTables[i].energies, kDoseTables[i].values, kDoseTables[i].count);
         return all;
     }();
-    return tables[static_cast<int>(q) - static_cast<int>(DoseQuantity::kHstar10)];
+    const LogTable &t = tables[static_cast<std::size_t>(q)];
+    if (t.x.empty())
+        throw Error(std::string("no table of ") + DoseQuantityName(q) + " per fluence");
+    return t;
 }
 
 double At(const LogTable &t, double energy)
@@ -93,17 +99,6 @@ const char *DoseRateUnit(DoseQuantity quantity)
     return quantity == DoseQuantity::kAirKerma  ? "uGy/h"
            : quantity == DoseQuantity::kExposure ? "mR/h"
                                                  : "uSv/h";
-}
-
-std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, const Lookup &lookup)
-{
-    double kerma = 0;
-    if (quantity == DoseQuantity::kAirKerma || quantity == DoseQuantity::kExposure) {
-        Conditions c;
-        c.lookup = lookup;
-        kerma = Evaluator(DryAir(), {Quantity::kKermaPerFluence}, c).Value(energy, lookup.side);
-    }
-    return DosePerFluence(quantity, energy, kerma);
 }
 
 std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, double air_kerma_per_fluence)

@@ -38,14 +38,16 @@ struct IsomerBranchData {
 extern const IsomerBranchData kIsomerBranches[];
 extern const int kIsomerBranchCount;
 
-// H*(10) per fluence (ICRP 74), pSv cm2, at energies in keV.
-extern const int kHstar10Count;
-extern const double kHstar10Energies[];
-extern const double kHstar10PerFluence[];
-
-// Effective dose per fluence (ICRP 116), pSv cm2, for AP, PA, LLAT, RLAT, ROT and ISO.
-extern const int kEffectiveCount;
-extern const double kEffectiveEnergies[];
-extern const double *const kEffectivePerFluence[6];
+// A dose quantity per photon fluence, pSv cm2, at energies in keV, by the quantity's name:
+// "hstar10" (H*(10), ICRP 74) and "effective-AP", -PA, -LLAT, -RLAT, -ROT, -ISO (effective dose,
+// ICRP 116).
+struct DoseTableData {
+    const char *quantity;
+    int count;
+    const double *energies;
+    const double *values;
+};
+extern const DoseTableData kDoseTables[];
+extern const int kDoseTableCount;
 
 #endif

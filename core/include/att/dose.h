@@ -9,7 +9,6 @@
 #include <utility>
 #include <string_view>
 
-#include <att/coefficients.h>
 #include <att/error.h>
 
 namespace att {
@@ -34,12 +33,11 @@ const char *DoseQuantityName(DoseQuantity quantity);
 // The unit of a rate of the quantity: "uGy/h", "uSv/h" or "mR/h".
 const char *DoseRateUnit(DoseQuantity quantity);
 
-// The quantity per photon fluence at an energy (keV): pGy cm2, pSv cm2, or pR cm2 for exposure.
-// None below the first energy of its table (the quantity counts nothing there); throws Error of
-// kind kBeyondData above its last energy (10 MeV for H*(10)) and as air's mu_en/rho does.
-std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, const Lookup &lookup = {});
-
-// The same where the air kerma per fluence at the energy (pGy cm2) is known already.
+// The quantity per photon fluence at an energy (keV): pGy cm2, pSv cm2, or pR cm2 for exposure,
+// the air kerma per fluence at the energy (pGy cm2, E (mu_en/rho)_air, from the quantities of
+// air) being given; only air kerma and exposure use it. None below the first energy of its table
+// (the quantity counts nothing there); throws Error of kind kBeyondData above its last energy
+// (10 MeV for H*(10)).
 std::optional<double> DosePerFluence(DoseQuantity quantity, double energy, double air_kerma_per_fluence);
 
 // The Error (of kind kBeyondData) that says the quantity's table does not reach the energy, for

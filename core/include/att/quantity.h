@@ -54,6 +54,31 @@ enum class Quantity {
                                // the conditions' dose quantity, or AP
 };
 
+// The coefficient of one layer that a quantity is computed from, and how.
+enum class Basis {
+    kNone,          // not one layer's coefficient: of a stack, of the buildup data, of dose tables
+    kMu,            // mu/rho
+    kMuNoCoherent,  // mu/rho without coherent scattering
+    kMuEn,          // mu_en/rho
+    kInteraction,   // one interaction's part of mu/rho
+};
+enum class Formula {
+    kNone,          // computed otherwise
+    kValue,         // c itself, cm2/g
+    kLinear,        // rho c, 1/cm
+    kKerma,         // E c in pGy cm2 (E in keV, c = mu_en/rho)
+    kTransmission,  // exp(-rho c x)
+    kAttenuated,    // 1 - exp(-rho c x)
+    kMuX,           // rho c x
+    kHvl,           // ln 2 / (rho c)
+    kTvl,           // ln 10 / (rho c)
+    kMfp,           // 1 / (rho c)
+};
+
+// The quantity from the coefficient c (cm2/g) of its basis at the energy (keV), for a layer of
+// density rho (g/cm3) and thickness x (cm); NaN for Formula::kNone.
+double Apply(Formula formula, double energy, double c, double rho, double x);
+
 struct QuantityInfo {
     Quantity quantity;
     const char *name;     // as a user names it: "mu_rho"
@@ -64,6 +89,8 @@ struct QuantityInfo {
     bool interaction;      // given by the partials model only
     bool of_one_material;  // a property of a material, not of a stack of several
     bool broad;            // counts the scattered photons too (a buildup factor)
+    Basis basis;           // of one layer: what it is computed from ...
+    Formula formula;       // ... and how (kNone for the others)
 };
 
 // Every quantity, in the order of the enumeration.
@@ -186,7 +213,7 @@ private:
     // layers before the last being `depths` deep (the last's entry is set here).
     double BroadDepth(double energy, EdgeSide side, std::vector<double> depths, double transmission) const;
     // A dose per fluence below its table's first energy, as Absent says.
-    std::optional<double> DoseColumn(DoseQuantity quantity, double energy, const Lookup &lookup) const;
+    std::optional<double> DoseColumn(DoseQuantity quantity, double energy) const;
     // The value of the first column, or an Error where it has none.
     double ValueOf(const std::optional<double> &value, double energy) const;
     void SayDeeper(double energy, double mfp) const;
