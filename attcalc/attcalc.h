@@ -23,36 +23,8 @@
 
 namespace attcalc {
 
-struct Settings {
-    std::optional<std::string> file;
-    std::vector<std::string> layers;  // -L, in beam order
-    std::optional<std::string> spectrum;
-    std::optional<std::string> source;  // --source FILE
-    std::vector<double> distances;      // cm, of --distance: one or more
-    std::optional<double> activity;     // Bq
-    std::vector<std::string> nuclides;  // --nuclide, "NAME" or "NAME ACTIVITY"
-    std::optional<double> cutoff;       // keV
-    std::optional<std::string> cutoff_text;  // as typed, read in the unit of -u
-    att::ChainMode chain = att::ChainMode::kEquilibrium;  // --chain
-    bool chain_given = false;
-    bool air = false;                   // count the air between source and point
-    std::optional<double> decay;        // s
-    std::optional<att::DoseQuantity> dose;
-    std::optional<std::string> target;  // --target RATE, read once the quantity is known
-    bool list_nuclides = false;         // --nuclides
-    bool buildup = false;               // -b given
-    std::optional<double> density;  // g/cm3
-    att::EnergyUnit unit = att::EnergyUnit::kKeV;
-    std::optional<std::string> grid;
-    bool edges = false;
-    std::optional<std::string> columns;
-    att::Conditions conditions;
-    bool csv = false;
-    bool header = true;
-    int precision = 6;
-    bool list = false;
-    bool info = false;
-};
+// The options as given: the core's request, read from the command line by its table of options.
+using Settings = att::Request;
 
 // Ends the program with an exit status: thrown, and caught by main, which returns the status
 // (so that the program can also run inside another, as its fuzz target does).

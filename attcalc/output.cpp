@@ -22,6 +22,7 @@
 #include <att/library.h>
 #include <att/material.h>
 #include <att/number.h>
+#include <att/options.h>
 #include <att/quantity.h>
 #include <att/request.h>
 #include <att/source.h>
@@ -51,13 +52,13 @@ namespace attcalc {
 [[noreturn]] void Refuse(const att::Error &error, const std::string &where)
 {
     const std::string message = where + error.what();
-    switch (error.kind()) {
-    case att::ErrorKind::kEnergyOutOfRange:
-    case att::ErrorKind::kDepthOutOfRange: Die(1, message + "; --extrapolate goes beyond");
-    case att::ErrorKind::kNoDensity: Usage(message + "; give it with -d RHO");
-    case att::ErrorKind::kNoThickness: Usage(message + "; give it with -x T");
-    default: Die(1, message);
-    }
+    const att::OptionInfo *mend = att::MendingOption(error.kind());
+    if (mend == nullptr)
+        Die(1, message);
+    // An option of a value was missing (a usage error); one without lets the data go further.
+    if (mend->takes_value())
+        Usage(message + "; give it with " + att::OptionName(*mend) + " " + mend->value);
+    Die(1, message + "; " + att::OptionName(*mend) + " goes beyond");
 }
 
 // A request the core refuses: said with where it is on the command line, the option named after

@@ -41,7 +41,7 @@ namespace {
 
 // The photon lines of --source, from its file or standard input: photons per second, or yields
 // per decay with --activity; lines below --cutoff left out.
-att::PointSource ReadSource(const Settings &s, Input *in)
+att::PointSource ReadSource(const Settings &s, std::optional<double> cutoff, Input *in)
 {
     try {
         att::SpectrumReader read("");
@@ -49,7 +49,7 @@ att::PointSource ReadSource(const Settings &s, Input *in)
         std::vector<std::string> warnings;
         const att::PointSource source =
             att::LinesSource(std::move(lines), read, *s.source == "-" ? "standard input" : att::Quoted(*s.source),
-                             s.activity, s.cutoff, &warnings);
+                             s.activity, cutoff, &warnings);
         for (const std::string &warning : warnings)
             std::fprintf(stderr, "attcalc: warning: %s\n", warning.c_str());
         return source;
@@ -73,17 +73,17 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     q.layers = Plan([&] { return att::PlanSourceLayers(r, std::move(layers)); });
     std::vector<att::SummaryItem> summary;
     std::unique_ptr<att::Source> source;  // a point source, read or of nuclides
-    std::optional<double> cutoff = s.cutoff;  // a nuclide source's, 20 keV by default
+    std::optional<double> cutoff = Plan([&] { return att::PlanCutoff(s); });  // a nuclide source's, 20 keV by default
     std::vector<att::SpectrumLine> below_cutoff;
     if (s.source) {
-        source = std::make_unique<att::PointSource>(ReadSource(s, in));
+        source = std::make_unique<att::PointSource>(ReadSource(s, cutoff, in));
     } else {
         try {
             att::NuclideOptions options;
             options.activity = s.activity;
             options.decay = s.decay;
-            options.cutoff = s.cutoff;
-            options.chain = s.chain;
+            options.cutoff = cutoff;
+            options.chain = s.chain.value_or(att::ChainMode::kEquilibrium);
             att::NuclideSource n = att::NuclidesSource(att::NuclideAmounts(s.nuclides), options);
             source = std::make_unique<att::PointSource>(std::move(n.source));
             summary = std::move(n.said);

@@ -29,6 +29,7 @@
 #include <att/dose.h>
 #include <att/layer.h>
 #include <att/nuclide.h>
+#include <att/options.h>
 #include <att/source_report.h>
 
 namespace py = pybind11;
@@ -39,10 +40,14 @@ namespace attpy {
 [[noreturn]] inline void Raise(const att::Error &error)
 {
     std::string message = error.what();
-    if (error.kind() == att::ErrorKind::kEnergyOutOfRange || error.kind() == att::ErrorKind::kDepthOutOfRange)
-        message += "; extrapolate=True goes beyond";
-    if (error.kind() == att::ErrorKind::kNoDensity)
-        message += "; give it as density=RHO";
+    // The option that mends it, as Python's keyword (a thickness is an argument of its own).
+    if (const att::OptionInfo *mend = att::MendingOption(error.kind())) {
+        const std::string_view name = mend->name;
+        if (name == "extrapolate")
+            message += "; extrapolate=True goes beyond";
+        else if (name == "density")
+            message += "; give it as density=RHO";
+    }
     throw py::value_error(message);
 }
 

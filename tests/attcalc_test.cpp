@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <att/options.h>
+
 #include "cases.h"
 #include "run_program.h"
 #include "terminal.h"
@@ -78,35 +80,48 @@ TEST(Attcalc, ListsTheLibrary)
 }
 
 // The README's table of options lists every option --help lists, and the manual page each too.
-TEST(Attcalc, EveryOptionOfTheHelpIsDocumented)
+// Every option of the core's table (the one attcalc's command line and --help are built from) is
+// in the README's table of options and the manual page, and each that the page carries is one its
+// command builder writes.
+TEST(Attcalc, EveryOptionIsDocumented)
 {
     const auto read = [](const std::string &path) {
         std::ifstream file(path);
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     };
     const std::string readme = read(TESTS_DIR "/../README.md"), manual = read(TESTS_DIR "/../attcalc/attcalc.1");
+    const std::string page = read(TESTS_DIR "/../web/request.js");
     const std::size_t start = readme.find("| option | |"), end = readme.find("\n\n", start);
     ASSERT_NE(start, std::string::npos);
     const std::string table = readme.substr(start, end - start);
-    const RunResult help = RunProgram(ATTCALC_PATH, {"--help"}, "");
-    const std::regex option("--[a-z][a-z-]+");
-    int seen = 0;
-    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
-        const std::string name = it->str();
-        ++seen;
-        // The name whole: --layer is not --layers-rule.
-        bool found = false;
-        for (std::size_t at = table.find(name); at != std::string::npos && !found; at = table.find(name, at + 1)) {
-            const char next = at + name.size() < table.size() ? table[at + name.size()] : ' ';
-            found = !std::isalnum(static_cast<unsigned char>(next)) && next != '-';
+    // The name whole: --layer is not --layers-rule.
+    const auto has = [](const std::string &text, const std::string &name) {
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+            const char next = at + name.size() < text.size() ? text[at + name.size()] : ' ';
+            if (!std::isalnum(static_cast<unsigned char>(next)) && next != '-')
+                return true;
         }
-        EXPECT_TRUE(found) << name << " is not in the README's table of options";
+        return false;
+    };
+    const std::vector<att::OptionInfo> &options = att::RequestOptions();
+    ASSERT_GT(options.size(), 25u);
+    const RunResult help = RunProgram(ATTCALC_PATH, {"--help"}, "");
+    for (const att::OptionInfo &o : options) {
+        const std::string name = std::string("--") + o.name;
+        EXPECT_TRUE(has(table, name)) << name << " is not in the README's table of options";
+        if (o.short_name != '\0') {
+            EXPECT_TRUE(has(table, std::string("-") + o.short_name + ",")) << name << "'s short form is not in the README";
+        }
         std::string escaped;
         for (char c : name)
             escaped += c == '-' ? std::string("\\-") : std::string(1, c);
         EXPECT_NE(manual.find(escaped), std::string::npos) << name << " is not in the manual page";
+        EXPECT_TRUE(has(help.out, name)) << name << " is not in --help";
+        if (o.field != nullptr) {
+            EXPECT_NE(page.find("'" + att::OptionName(o) + "'"), std::string::npos)
+                << att::OptionName(o) << " (the page's " << o.field << ") is not in web/request.js";
+        }
     }
-    EXPECT_GT(seen, 25);
 }
 
 TEST(Attcalc, HelpAndVersionDoNotReadStandardInput)

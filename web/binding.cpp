@@ -6,6 +6,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -22,6 +23,7 @@
 #include <att/material.h>
 #include <att/number.h>
 #include <att/quantity.h>
+#include <att/options.h>
 #include <att/request.h>
 #include <att/dose.h>
 #include <att/nuclide.h>
@@ -134,14 +136,16 @@ std::string JsonList(const std::vector<std::string> &items)
 // The core's message with how to mend it on the page.
 std::string Message(const att::Error &error)
 {
-    std::string message = error.what();
-    switch (error.kind()) {
-    case att::ErrorKind::kEnergyOutOfRange:
-    case att::ErrorKind::kDepthOutOfRange: return message + "; Extrapolate goes beyond";
-    case att::ErrorKind::kNoDensity: return message + "; give it as the density";
-    case att::ErrorKind::kNoThickness: return message + "; give it as the thickness";
-    default: return message;
-    }
+    // The option that mends it, as the page's field: a box to tick, or one to fill.
+    const std::string message = error.what();
+    const att::OptionInfo *mend = att::MendingOption(error.kind());
+    if (mend == nullptr)
+        return message;
+    std::string field = mend->field;
+    if (!mend->takes_value())
+        return message + "; " + char(std::toupper(static_cast<unsigned char>(field[0]))) + field.substr(1) +
+               " goes beyond";
+    return message + "; give it as the " + field;
 }
 
 std::string Trimmed(std::string_view text)
@@ -197,21 +201,26 @@ auto In(const char *field, Step step) -> decltype(step())
     }
 }
 
-// The field of the form a request's option is about.
-const char *FieldOf(const std::string &option)
+// Reads a field's text, when there is one, into the request by the option that carries it, as
+// attcalc reads its command line (the core's table of options): the same words for the same
+// mistake, said beside the field.
+void Set(att::Request &request, const char *option, const std::string &text)
 {
-    static const std::pair<const char *, const char *> kFields[] = {
-        {"-L", "layers"},   {"MATERIAL", "material"}, {"-f", "material"},      {"--info", "material"},
-        {"-x", "thickness"}, {"-d", "density"},       {"-o", "columns"},       {"-t", "transmission"},
-        {"-b", "buildup"},  {"-g", "grid"},           {"-e", "grid"},          {"ENERGY", "energies"},
-        {"-p", "precision"}, {"-u", "unit"},          {"-i", "interp"},        {"--layers-rule", "layers-rule"},
-        {"--nuclide", "nuclides"}, {"--activity", "activity"}, {"--distance", "distance"}, {"--decay", "decay"},
-        {"--cutoff", "cutoff"}, {"--dose", "dose"},        {"--target", "target"},  {"--air", "air"},
-    };
-    for (const auto &[o, field] : kFields)
-        if (option == o)
-            return field;
-    return "material";
+    const std::string value = Trimmed(text);
+    if (value.empty())
+        return;
+    const att::OptionInfo *o = att::FindOption(option);
+    In(att::FieldOfOption(option), [&] {
+        o->set(request, value);
+        return 0;
+    });
+}
+
+// The same for an option without a value, given where the box is ticked.
+void Set(att::Request &request, const char *option, bool ticked)
+{
+    if (ticked)
+        att::FindOption(option)->set(request, "");
 }
 
 // Runs a step of the core's plan; its refusal becomes the field's.
@@ -221,7 +230,7 @@ auto Planned(Step step) -> decltype(step())
     try {
         return step();
     } catch (const att::RequestError &error) {
-        throw Failure{FieldOf(error.option()), Message(error)};
+        throw Failure{att::FieldOfOption(error.option()), Message(error)};
     }
 }
 
@@ -246,47 +255,32 @@ std::string Compute(const Request &r)
 {
     try {
         att::Request request;
-        att::Conditions &conditions = request.conditions;
-        const att::EnergyUnit unit = In("unit", [&] { return att::ParseEnergyUnit(r.unit.empty() ? "keV" : r.unit); });
-        request.unit = unit;
-        conditions.lookup.interpolation =
-            In("interp", [&] { return att::ParseInterpolation(r.interp.empty() ? "partials" : r.interp); });
-        conditions.lookup.extrapolate = r.extrapolate;
-        if (!r.buildup.empty()) {
-            conditions.response = In("buildup", [&] { return att::ParseBuildupResponse(r.buildup); });
-            conditions.broad = true;
-            request.buildup = true;
-        }
-        if (!r.layersRule.empty())
-            conditions.layer_rule = In("layers-rule", [&] { return att::ParseLayerRule(r.layersRule); });
-        if (!Trimmed(r.transmission).empty())
-            conditions.transmission = Planned([&] { return att::ParseTransmission(Trimmed(r.transmission)); });
-        Planned([&] { return att::ParsePrecision(std::to_string(r.precision)); });
+        Set(request, "-u", r.unit);
+        Set(request, "-i", r.interp);
+        Set(request, "--extrapolate", r.extrapolate);
+        Set(request, "-b", r.buildup);
+        Set(request, "--layers-rule", r.layersRule);
+        Set(request, "-t", r.transmission);
+        Set(request, "-p", std::to_string(r.precision));
+        const att::EnergyUnit unit = request.unit;
 
         // The material, or the layers.
         att::Resolution resolution;
         request.layers = Lines(r.layers);
         std::vector<att::Layer> layers = Planned([&] { return att::PlanLayers(request); });
-        std::optional<double> density;
-        if (!Trimmed(r.density).empty()) {
-            density = In("density", [&] { return att::ParseDensity(Trimmed(r.density)); });
-            request.density = true;
-        }
-        if (!Trimmed(r.thickness).empty())
-            conditions.thickness = In("thickness", [&] { return att::ParseThickness(Trimmed(r.thickness)); });
+        Set(request, "-d", r.density);
+        Set(request, "-x", r.thickness);
         if (layers.empty() && !Trimmed(r.material).empty()) {
             att::Material material = In("material", [&] { return att::Resolve(r.material, &resolution); });
-            if (density)
-                material.SetDensity(*density);
+            if (request.density)
+                material.SetDensity(*request.density);
             request.material = material;
         }
 
         // The columns, the grid or the energies.
-        if (!Trimmed(r.columns).empty())
-            request.columns = Trimmed(r.columns);
-        request.edges = r.edges;
-        if (!Trimmed(r.grid).empty())
-            request.grid = Trimmed(r.grid);
+        Set(request, "-o", r.columns);
+        Set(request, "-e", r.edges);
+        Set(request, "-g", r.grid);
         request.energies = Words(r.energies);
         att::TablePlan plan = Planned([&] { return att::PlanTable(request, std::move(layers)); });
         layers = plan.layers;
@@ -426,69 +420,51 @@ std::string Source(const SourceRequest &r)
 {
     try {
         att::Request request;
-        request.nuclides = true;
         const std::vector<std::string> nuclides = Lines(r.nuclides);
         if (nuclides.empty())
             throw Failure{"nuclides", "no nuclide given: type one a line, such as Co-60 1GBq"};
         if (static_cast<long>(nuclides.size()) > kMostNuclides)
             throw Failure{"nuclides", "at most " + std::to_string(kMostNuclides) + " nuclides here; attcalc takes more"};
-        Planned([&] { return att::ParsePrecision(std::to_string(r.precision)); });
-        const std::string activity = Trimmed(r.activity), decay = Trimmed(r.decay), cutoff = Trimmed(r.cutoff),
-                          distance = Trimmed(r.distance), dose = Trimmed(r.dose), target = Trimmed(r.target);
-        std::optional<double> activity_bq, decay_s, cutoff_kev;
-        std::optional<att::DoseQuantity> quantity;
-        if (!activity.empty())
-            activity_bq = In("activity", [&] { return att::ParseActivity(activity); });
-        if (!decay.empty())
-            decay_s = In("decay", [&] { return att::ParseDuration(decay); });
-        att::SourceQuestion q;
-        q.unit = In("unit", [&] { return att::ParseEnergyUnit(r.unit.empty() ? "keV" : r.unit); });
-        if (!cutoff.empty())
-            cutoff_kev = In("cutoff", [&] {
-                const double kev = att::ParseEnergy(cutoff, q.unit);
-                if (const char *fault = att::CutoffFault(kev))
-                    throw att::Error("bad cutoff " + att::Quoted(cutoff) + ": " + fault);
-                return kev;
-            });
-        if (!dose.empty())
-            quantity = In("dose", [&] { return att::ParseDoseQuantity(dose); });
-        if (!distance.empty())
-            q.distance = Planned([&] { return att::ParseDistance(distance); });
-        if (!r.layersRule.empty())
-            q.options.rule = In("layers-rule", [&] { return att::ParseLayerRule(r.layersRule); });
-        q.lookup.extrapolate = r.extrapolate;
-        q.options.air = r.air;
-        q.cutoff = cutoff_kev;
-        request.conditions.lookup = q.lookup;
-        request.conditions.layer_rule = q.options.rule;
-        request.layers = Lines(r.layers);
-        request.distance = !distance.empty();
-        request.activity = bool(activity_bq);
         for (const std::string &n : nuclides)
-            request.nuclide_without_activity =
-                request.nuclide_without_activity || (!activity_bq && n.find_first_of(" \t") == std::string::npos);
-        request.cutoff = bool(cutoff_kev);
-        request.air = r.air;
-        request.decay = bool(decay_s);
-        request.chain = !Trimmed(r.chain).empty();
-        request.dose = bool(quantity);
-        request.target = !target.empty();
+            Set(request, "--nuclide", n);
+        Set(request, "-p", std::to_string(r.precision));
+        Set(request, "--activity", r.activity);
+        Set(request, "--decay", r.decay);
+        Set(request, "-u", r.unit);
+        Set(request, "--cutoff", r.cutoff);
+        Set(request, "--dose", r.dose);
+        Set(request, "--layers-rule", r.layersRule);
+        Set(request, "--extrapolate", r.extrapolate);
+        Set(request, "--air", r.air);
+        Set(request, "--chain", r.chain);
+        Set(request, "--target", r.target);
+        request.layers = Lines(r.layers);
+        const std::string distance = Trimmed(r.distance);
+        if (!distance.empty())
+            request.distances = {Planned([&] { return att::ParseDistance(distance); })};
+        att::SourceQuestion q;
+        q.unit = request.unit;
+        q.lookup = request.conditions.lookup;
+        q.options.rule = request.conditions.layer_rule;
+        q.options.air = request.air;
+        q.cutoff = Planned([&] { return att::PlanCutoff(request); });
+        if (!request.distances.empty())
+            q.distance = request.distances[0];
         Planned([&] { att::CheckOptions(request); return 0; });
         std::vector<std::string> layer_warnings;
         q.layers = Planned([&] { return att::PlanSourceLayers(request, att::PlanLayers(request, &layer_warnings)); });
-        q.options.dose = quantity.value_or(att::DoseQuantity::kAirKerma);
-        if (!target.empty()) {
-            const auto [of, rate] = In("target", [&] { return att::ParseDoseRate(target, quantity); });
+        q.options.dose = request.dose.value_or(att::DoseQuantity::kAirKerma);
+        if (request.target) {
+            const auto [of, rate] = In("target", [&] { return att::ParseDoseRate(*request.target, request.dose); });
             q.options.dose = of;
             q.target = rate;
         }
         std::vector<att::SummaryItem> said;
         att::NuclideOptions options;
-        options.activity = activity_bq;
-        options.decay = decay_s;
-        options.cutoff = cutoff_kev;
-        if (!Trimmed(r.chain).empty())
-            options.chain = In("chain", [&] { return att::ParseChainMode(Trimmed(r.chain)); });
+        options.activity = request.activity;
+        options.decay = request.decay;
+        options.cutoff = q.cutoff;
+        options.chain = request.chain.value_or(att::ChainMode::kEquilibrium);
         att::NuclideSource nuclide_source =
             In("nuclides", [&] { return att::NuclidesSource(att::NuclideAmounts(nuclides), options); });
         const att::PointSource &source = nuclide_source.source;

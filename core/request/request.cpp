@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <att/coefficients.h>
+#include <att/nuclide.h>
 #include <att/number.h>
 
 #include "text.h"
@@ -79,7 +80,7 @@ std::vector<Layer> PlanLayers(const Request &request, std::vector<std::string> *
             // A missing density is a mistake of the request; any other, of its text.
             throw RequestError(error.what(), "-L", error.kind() == ErrorKind::kNoDensity, error.kind());
         }
-        const bool found = request.conditions.transmission || request.source || request.nuclides;
+        const bool found = request.conditions.transmission || request.source || !request.nuclides.empty();
         if (!layers.back().thickness && (i + 1 < request.layers.size() || !found))
             Refuse("-L", "layer " + Quoted(text) + " has no thickness: give one, as \"2mm " + text +
                              "\" (only the last layer may go without, for -t to find)");
@@ -194,19 +195,23 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
 void CheckOptions(const Request &r)
 {
     const Conditions &c = r.conditions;
-    if (r.source && r.nuclides)
+    const bool nuclides = !r.nuclides.empty(), distance = !r.distances.empty();
+    if (r.source && nuclides)
         Refuse("--nuclide", "give the photon lines by --source FILE or by --nuclide NAME, not both");
-    if (r.source || r.nuclides) {
+    if (r.source || nuclides) {
         const char *source = r.source ? "--source" : "--nuclide";
         if (r.columns || r.grid || r.edges || c.transmission || r.info || r.spectrum)
             Refuse(source, std::string(source) + " takes none of -o, -g, -e, -t, --info and --spectrum");
-        if (!r.distance)
+        if (!distance)
             Refuse("--distance", std::string(source) + " needs the distance from the source: --distance R, such as 1m");
         if (r.source && r.decay)
             Refuse("--decay", "--decay needs a half-life, and a file of lines has none: give the nuclide with --nuclide");
         if (r.source && r.chain)
             Refuse("--chain", "--chain is of nuclides, and a file of lines has none: give the nuclide with --nuclide");
-        if (r.nuclide_without_activity)
+        bool without_activity = false;  // a nuclide without an activity of its own or --activity
+        for (const std::string &n : r.nuclides)
+            without_activity = without_activity || (!r.activity && n.find_first_of(" \t") == std::string::npos);
+        if (without_activity)
             Refuse("--activity", "--nuclide NAME needs its activity: give it with --activity A, or as --nuclide "
                                  "'NAME A', such as 'Co-60 1GBq'");
         if (r.buildup && c.response != BuildupResponse::kExposure)
@@ -214,13 +219,27 @@ void CheckOptions(const Request &r)
                          "--source");
         return;
     }
-    if (r.distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain) {
-        const char *option = r.distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
+    if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain) {
+        const char *option = distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
                              : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target" : "--chain";
         Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
         Refuse("--spectrum", "--spectrum takes none of -o, -g, -e, -t, -b and --info");
+}
+
+std::optional<double> PlanCutoff(const Request &r)
+{
+    if (!r.cutoff)
+        return std::nullopt;
+    try {
+        const double cutoff = ParseEnergy(*r.cutoff, r.unit);
+        if (const char *fault = CutoffFault(cutoff))
+            throw Error("bad cutoff " + Quoted(*r.cutoff) + ": " + fault);
+        return cutoff;
+    } catch (const Error &error) {
+        throw RequestError(error.what(), "--cutoff", true);
+    }
 }
 
 void CheckInfo(const Request &r)

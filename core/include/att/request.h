@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include <att/dose.h>
 #include <att/error.h>
 #include <att/layer.h>
 #include <att/material.h>
+#include <att/nuclide.h>
 #include <att/quantity.h>
 #include <att/table.h>
 #include <att/units.h>
@@ -52,31 +54,51 @@ double ParseDistance(std::string_view text);
 // Distances separated by commas, "15cm,1m,2m", each as ParseDistance reads it.
 std::vector<double> ParseDistances(std::string_view text);
 
-// Everything a front end can ask for a table, a description, a spectrum or a point source: the
-// options given, in their values, and the texts the core reads itself (layers, energies, grid,
-// columns).
+// Everything a front end can ask: a table, a description, a spectrum or a point source, each
+// option in its value (as the table of options, options.h, reads it), and the texts the core reads
+// itself when it plans (layers, energies, grid, columns, the cutoff, the target). attcalc fills it
+// from its command line, the page from its form, by the same table.
 struct Request {
+    // What is looked at, and how.
+    std::optional<std::string> file;     // -f: a composition file instead of MATERIAL
+    std::optional<Material> material;    // MATERIAL or -f's, as the front end read it, -d applied;
+                                         // none for layers
     std::vector<std::string> layers;     // -L, in beam order
-    std::optional<Material> material;    // MATERIAL or -f, its density (-d) applied; none for layers
-    bool file = false;                   // the material is a composition file's (-f)
-    bool density = false;                // -d given
-    Conditions conditions;               // model, extrapolation, -x, -t, -b's response, the layer rule
+    std::optional<double> density;       // -d, g/cm3
+    Conditions conditions;               // -i, --extrapolate, -x, -t, -b's response, --layers-rule,
+                                         // --dose's geometry
     bool buildup = false;                // -b given
     std::optional<std::string> columns;  // -o
     std::optional<std::string> grid;     // -g
     bool edges = false;                  // -e
     std::vector<std::string> energies;   // as typed, each with an optional unit
-    EnergyUnit unit = EnergyUnit::kKeV;  // -u
+    EnergyUnit unit = EnergyUnit::kKeV;  // -u: of energies without one, and of the output
     bool info = false;                   // --info
-    bool spectrum = false;               // --spectrum given
-    bool source = false;                 // --source given
-    bool nuclides = false;               // --nuclide given
-    bool nuclide_without_activity = false;  // a --nuclide without an activity of its own or --activity
-    bool distance = false;               // --distance given
-    bool activity = false;               // --activity given
-    bool cutoff = false, air = false, decay = false, dose = false, target = false;  // of a point source
-    bool chain = false;                  // --chain given
+
+    // A spectrum, or a point source and where it is looked at from.
+    std::optional<std::string> spectrum;  // --spectrum FILE
+    std::optional<std::string> source;    // --source FILE
+    std::vector<std::string> nuclides;    // --nuclide, "NAME" or "NAME ACTIVITY"
+    std::vector<double> distances;        // --distance, cm: one or more
+    std::optional<double> activity;       // --activity, Bq
+    std::optional<std::string> cutoff;    // --cutoff as typed, read in -u's unit (PlanCutoff)
+    std::optional<ChainMode> chain;       // --chain
+    bool air = false;                     // --air: count the air between source and point
+    std::optional<double> decay;          // --decay, s
+    std::optional<DoseQuantity> dose;     // --dose
+    std::optional<std::string> target;    // --target RATE, read once the quantity is known
+
+    // How the answer is written, and what else a front end is asked to do.
+    bool csv = false;          // --csv
+    bool header = true;        // --no-header
+    int precision = 6;         // -p
+    bool list = false;         // -l
+    bool list_nuclides = false;  // --nuclides
 };
+
+// The cutoff of --cutoff (keV), read in the unit of -u; none where none is given. Throws
+// RequestError (option "--cutoff") for a text that is no energy or a cutoff that cannot be used.
+std::optional<double> PlanCutoff(const Request &request);
 
 // Which options go together: of a point source, of a spectrum, and --distance and --activity only
 // with a source. Throws RequestError.

@@ -1,0 +1,330 @@
+#include <att/options.h>
+
+#include <algorithm>
+
+#include <att/buildup.h>
+#include <att/dose.h>
+#include <att/error.h>
+#include <att/nuclide.h>
+#include <att/units.h>
+
+namespace att {
+
+namespace {
+
+const std::vector<OptionInfo> kOptions = {
+    {'f', "file", "FILE",
+     "an attmix composition file instead of MATERIAL (- reads standard\n"
+     "input up to the line \"end\"; energies may follow)",
+     nullptr, false,  // the page has none; its refusals show at the material
+     [](Request &r, std::string_view v) {
+         r.file = std::string(v);
+     }},
+    {'d', "density", "RHO",
+     "density, g/cm3 (the default), mg/cm3, kg/m3 or g/L (formulas and\n"
+     "mixtures have none of their own)",
+     "density", false,
+     [](Request &r, std::string_view v) {
+         r.density = ParseDensity(v);
+     }},
+    {'x', "thickness", "T",
+     "thickness, um, mm, cm (the default), m, in or ft: adds the transmission",
+     "thickness", false,
+     [](Request &r, std::string_view v) {
+         r.conditions.thickness = ParseThickness(v);
+     }},
+    {'L', "layer", "'T MAT'",
+     "a layer of a stack, in beam order, instead of MATERIAL: a thickness\n"
+     "and a material ('2mm Pb', '10cm concrete', '1cm SiO2@2.2' with a\n"
+     "density); adds the stack's transmission, mu_x and each layer's",
+     "layers", true,
+     [](Request &r, std::string_view v) {
+         r.layers.emplace_back(v);
+     }},
+    {'t', "transmission", "T",
+     "a fraction 0 < T < 1: adds the thickness (of the last layer's\n"
+     "material) that lets T through",
+     "transmission", false,
+     [](Request &r, std::string_view v) {
+         r.conditions.transmission = ParseTransmission(v);
+     }},
+    {'b', "buildup", "RESP",
+     "exposure (air kerma) or absorption: adds the buildup factor B and\n"
+     "the broad-beam transmission B exp(-depth_mfp) (ANS-6.4.3: 15 keV\n"
+     "to 15 MeV, up to 40 mean free paths); with -t, the broad-beam\n"
+     "thickness",
+     "buildup", false,
+     [](Request &r, std::string_view v) {
+         r.conditions.response = ParseBuildupResponse(v);
+         r.conditions.broad = true;
+         r.buildup = true;
+     }},
+    {'\0', "layers-rule", "R",
+     "the buildup factor of layers: broder (the default: each layer's own\n"
+     "B, summed by Broder's formula) or last (the last layer's B at the\n"
+     "whole depth); where they differ by more than 2 times, a warning",
+     "layers-rule", false,
+     [](Request &r, std::string_view v) {
+         r.conditions.layer_rule = ParseLayerRule(v);
+     }},
+    {'\0', "source", "FILE",
+     "a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"
+     "input; a header \"energy_keV intensity_%\" gives per cent of the\n"
+     "decays): its air-kerma rate (uGy/h) at --distance R (um, mm, cm,\n"
+     "m, in or ft; several with commas, 15cm,1m,2m: a table and summary\n"
+     "for each), bare and behind the layers (or MATERIAL with -x), narrow\n"
+     "and broad beam",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.source = std::string(v);
+     }},
+    {'\0', "distance", "R",
+     nullptr,  // described with --source
+     "distance", false,
+     [](Request &r, std::string_view v) {
+         r.distances = ParseDistances(v);
+     }},
+    {'\0', "activity", "A",
+     "with --source: the lines give photons per decay of a source of\n"
+     "activity A (Bq, kBq, MBq, GBq, TBq, Ci, mCi, uCi); with --nuclide,\n"
+     "its activity",
+     "activity", false,
+     [](Request &r, std::string_view v) {
+         r.activity = ParseActivity(v);
+     }},
+    {'\0', "nuclide", "'N [A]'",
+     "a nuclide by name instead of --source (Co-60, 60Co, Tc-99m, Ra-226D\n"
+     "with its daughters): its photon lines, at activity A or --activity;\n"
+     "repeat it for a mixture",
+     "nuclides", true,
+     [](Request &r, std::string_view v) {
+         r.nuclides.emplace_back(v);
+     }},
+    {'\0', "cutoff", "E",
+     "leave out the lines below E (without a unit, in -u's): 20 keV by\n"
+     "default for --nuclide, as published constants; 0 for every line",
+     "cutoff", false,
+     [](Request &r, std::string_view v) {
+         r.cutoff = std::string(v);
+     }},
+    {'\0', "chain", "MODE",
+     "of --nuclide: equilibrium (the default: the descendants down to the\n"
+     "first that outlives the parent or 180 days, at their equilibrium\n"
+     "activity), parent (the nuclide alone) or ingrowth (grown in from the\n"
+     "pure parent; --decay T is the age)",
+     "chain", false,
+     [](Request &r, std::string_view v) {
+         r.chain = ParseChainMode(v);
+     }},
+    {'\0', "decay", "T",
+     "the activity after T (s, min, h, d, y), by the half-life",
+     "decay", false,
+     [](Request &r, std::string_view v) {
+         r.decay = ParseDuration(v);
+     }},
+    {'\0', "air", nullptr,
+     "count the air between the source and the point (narrow beam)",
+     "air", false,
+     [](Request &r, std::string_view) {
+         r.air = true;
+     }},
+    {'\0', "dose", "Q",
+     "the rates of air_kerma (uGy/h, the default), hstar10 (H*(10),\n"
+     "uSv/h), effective-AP|PA|LLAT|RLAT|ROT|ISO (uSv/h) or exposure (mR/h)",
+     "dose", false,
+     [](Request &r, std::string_view v) {
+         r.dose = ParseDoseQuantity(v);
+         r.conditions.dose = *r.dose;
+     }},
+    {'\0', "target", "RATE",
+     "with a last layer without thickness (-L Pb): the thickness of it\n"
+     "that brings the rate down to RATE (2.5uSv/h, 20uGy/h, 0.5mR/h), by\n"
+     "the broad and the narrow beam: the way to a thickness. Without\n"
+     "it, the HVL and each decade's TVL (tvl1..tvl6), and an equilibrium\n"
+     "TVL only where two successive ones agree within 2%",
+     "target", false,
+     [](Request &r, std::string_view v) {
+         r.target = std::string(v);
+     }},
+    {'\0', "nuclides", "[WORD]",
+     "list the nuclides (those whose key or element holds WORD)",
+     nullptr, false,
+     [](Request &r, std::string_view) {
+         r.list_nuclides = true;
+     }},
+    {'\0', "spectrum", "FILE",
+     "a spectrum, lines \"ENERGY WEIGHT\" (- reads standard input): what\n"
+     "MATERIAL with -x, or the layers, let through of it, by fluence,\n"
+     "energy and air kerma; with MATERIAL and no -x, its half-value layers",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.spectrum = std::string(v);
+     }},
+    {'u', "unit", "UNIT",
+     "eV, keV (the default), MeV or GeV: of energies without one, and of\n"
+     "output",
+     "unit", false,
+     [](Request &r, std::string_view v) {
+         r.unit = ParseEnergyUnit(v);
+     }},
+    {'g', "grid", "FROM:TO:N",
+     "N energies evenly spaced in log E from FROM to TO",
+     "grid", false,
+     [](Request &r, std::string_view v) {
+         r.grid = std::string(v);
+     }},
+    {'e', "edges", nullptr,
+     "with a grid, add each absorption edge inside it as two rows, the\n"
+     "value below the edge first",
+     "grid", false,
+     [](Request &r, std::string_view) {
+         r.edges = true;
+     }},
+    {'o', "columns", "LIST",
+     "comma-separated, from energy, mu_rho, muen_rho, coherent,\n"
+     "incoherent, photoelectric, pair_nuclear, pair_electron,\n"
+     "mu_rho_no_coherent, mu, muen, kerma_per_fluence, transmission,\n"
+     "attenuated, energy_absorbed, mu_x, depth_mfp, transmission_N (layer\n"
+     "N), thickness, buildup, transmission_broad, hvl, tvl (narrow\n"
+     "beam), mfp, hvl_broad, tvl_broad, hstar10_per_fluence,\n"
+     "effective_dose_per_fluence (pSv cm2; the geometry of --dose or AP)\n"
+     "mu_x is the narrow-beam exponent (transmission exp(-mu_x)),\n"
+     "depth_mfp the depth in mean free paths without coherent scattering\n"
+     "at which buildup factors are taken, mfp the length 1/mu in cm",
+     "columns", false,
+     [](Request &r, std::string_view v) {
+         r.columns = std::string(v);
+     }},
+    {'i', "interp", "MODEL",
+     "partials (the default: each interaction interpolated by itself and\n"
+     "summed, 1 keV to 100 GeV), loglog (NIST's Table 3 to 20 MeV) or\n"
+     "linear (in E, as attform)",
+     "interp", false,
+     [](Request &r, std::string_view v) {
+         r.conditions.lookup.interpolation = ParseInterpolation(v);
+     }},
+    {'\0', "extrapolate", nullptr,
+     "allow energies outside the tables, and buildup factors to 100 mean\n"
+     "free paths",
+     "extrapolate", false,
+     [](Request &r, std::string_view) {
+         r.conditions.lookup.extrapolate = true;
+     }},
+    {'\0', "csv", nullptr,
+     "comma-separated values, header without #",
+     nullptr, false,
+     [](Request &r, std::string_view) {
+         r.csv = true;
+     }},
+    {'\0', "no-header", nullptr,
+     "no header line",
+     nullptr, false,
+     [](Request &r, std::string_view) {
+         r.header = false;
+     }},
+    {'p', "precision", "N",
+     "significant digits, 1 to 17 (default 6)",
+     "precision", false,
+     [](Request &r, std::string_view v) {
+         r.precision = ParsePrecision(v);
+     }},
+    {'l', "list", "[WORD]",
+     "list the named materials (those whose key, name or alias holds WORD)",
+     nullptr, false,
+     [](Request &r, std::string_view) {
+         r.list = true;
+     }},
+    {'\0', "info", nullptr,
+     "describe the material: density, elements, edges, buildup data; or\n"
+     "the nuclide: half-life, chain, photon lines, air-kerma-rate constant",
+     nullptr, false,  // the page has none; its refusals show at the material
+     [](Request &r, std::string_view) {
+         r.info = true;
+     }},
+    {'h', "help", nullptr,
+     "this help",
+     nullptr, false,
+     nullptr},
+    {'\0', "version", nullptr,
+     "the version",
+     nullptr, false,
+     nullptr},
+};
+
+// Where the help of an option begins, and the column before it.
+constexpr std::size_t kHelpColumn = 24;
+
+}  // namespace
+
+const std::vector<OptionInfo> &RequestOptions()
+{
+    return kOptions;
+}
+
+const OptionInfo *FindOption(std::string_view name)
+{
+    for (const OptionInfo &o : kOptions) {
+        if (name.size() == 2 && name[0] == '-' && o.short_name != '\0' && name[1] == o.short_name)
+            return &o;
+        std::string_view bare = name;
+        if (bare.substr(0, 2) == "--")
+            bare.remove_prefix(2);
+        if (bare == o.name)
+            return &o;
+    }
+    return nullptr;
+}
+
+std::string OptionName(const OptionInfo &option)
+{
+    if (option.short_name != '\0')
+        return std::string("-") + option.short_name;
+    return std::string("--") + option.name;
+}
+
+std::string OptionsHelp()
+{
+    std::string help;
+    for (const OptionInfo &o : kOptions) {
+        if (o.help == nullptr)
+            continue;  // described with another
+        std::string left = o.short_name != '\0' ? std::string("  -") + o.short_name + ", --" : "      --";
+        left += o.name;
+        if (o.value != nullptr)
+            left += std::string(" ") + o.value;
+        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        help += left;
+        for (const char *p = o.help;; ++p) {
+            if (*p == '\0') {
+                help += '\n';
+                break;
+            }
+            help += *p;
+            if (*p == '\n')
+                help.append(kHelpColumn, ' ');
+        }
+    }
+    return help;
+}
+
+const OptionInfo *MendingOption(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::kEnergyOutOfRange:
+    case ErrorKind::kDepthOutOfRange: return FindOption("--extrapolate");
+    case ErrorKind::kNoDensity: return FindOption("-d");
+    case ErrorKind::kNoThickness: return FindOption("-x");
+    default: return nullptr;
+    }
+}
+
+const char *FieldOfOption(std::string_view option)
+{
+    if (option == "ENERGY")
+        return "energies";
+    if (const OptionInfo *o = FindOption(option); o != nullptr && o->field != nullptr)
+        return o->field;
+    return "material";
+}
+
+}  // namespace att
