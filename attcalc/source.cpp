@@ -98,6 +98,7 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     q.options.rule = s.conditions.layer_rule;
     q.options.dose = s.dose.value_or(att::DoseQuantity::kAirKerma);
     q.options.air = s.air;
+    q.options.buildup_medium = Plan([&] { return att::PlanBuildupMedium(s); });
     q.cutoff = cutoff;
     q.below_cutoff = std::move(below_cutoff);
     q.unit = s.unit;

@@ -5,6 +5,22 @@
 
 namespace attpy {
 
+namespace {
+
+// The buildup medium of a call: none, a Material, or a material's name.
+std::optional<att::Material> BuildupMedium(const py::object &medium)
+{
+    if (medium.is_none())
+        return std::nullopt;
+    if (py::isinstance<att::Material>(medium))
+        return medium.cast<att::Material>();
+    if (!py::isinstance<py::str>(medium))
+        throw py::type_error("buildup_medium is a Material or a material's name (or None)");
+    return MakeMaterial(medium.cast<std::string>(), std::nullopt);
+}
+
+}  // namespace
+
 void DefineSource(py::module_ &module)
 {
     // What every source has: its lines, its rates, the thickness for a rate.
@@ -68,8 +84,8 @@ void DefineSource(py::module_ &module)
     source.def(
         "air_kerma_rate",
         [](const att::Source &s, const py::object &distance_given, const py::object &stack, bool buildup,
-           bool per_line, const std::string &rule, const std::string &dose, bool air, const std::string &interp,
-           bool extrapolate) -> py::object {
+           bool per_line, const std::string &rule, const std::string &dose, bool air, const py::object &medium,
+           const std::string &interp, bool extrapolate) -> py::object {
             std::vector<att::Layer> layers;
             if (!stack.is_none()) {
                 if (!py::isinstance<Stack>(stack))
@@ -81,6 +97,7 @@ void DefineSource(py::module_ &module)
             options.rule = c.layer_rule;
             options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
             options.air = air;
+            options.buildup_medium = BuildupMedium(medium);
             const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseThickness);
             const std::size_t n = distances.scalar ? 1 : static_cast<std::size_t>(distances.array.size());
             const std::size_t lines = s.lines().size();
@@ -111,13 +128,15 @@ void DefineSource(py::module_ &module)
         },
         py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
         py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("dose") = "air_kerma",
-        py::arg("air") = false, py::arg("interp") = "partials",
+        py::arg("air") = false, py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
         "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\",\n"
-        "dose=\"air_kerma\", air=False, interp, extrapolate)\n"
+        "dose=\"air_kerma\", air=False, buildup_medium=None, interp, extrapolate)\n"
         "dose: \"air_kerma\" (uGy/h), \"hstar10\" (ambient dose equivalent, uSv/h), \"effective-AP\"\n"
         "(-PA, -LLAT, -RLAT, -ROT, -ISO: effective dose, uSv/h) or \"exposure\" (mR/h); air=True counts\n"
-        "the air between the source and the point (narrow beam).\n"
+        "the air between the source and the point (narrow beam); buildup_medium (a Material or a name:\n"
+        "\"water\") takes that one medium's B at the layers' whole depth in place of their own by the rule,\n"
+        "as point-kernel codes commonly do.\n"
         "The air-kerma rate (uGy/h) at `distance` (cm, a text with a unit: \"1m\", or an array of\n"
         "distances, giving an array of their shape) from the source,\n"
         "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
@@ -133,10 +152,11 @@ void DefineSource(py::module_ &module)
         "thickness_for",
         [](const att::Source &s, const py::object &rate, const py::object &distance, const py::object &material,
            const py::object &stack, const py::object &dose, bool broad, const std::string &rule,
-           const std::string &interp, bool extrapolate) {
+           const py::object &medium, const std::string &interp, bool extrapolate) {
             att::RateOptions options;
             const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
             options.rule = c.layer_rule;
+            options.buildup_medium = BuildupMedium(medium);
             std::optional<att::DoseQuantity> quantity;
             if (!dose.is_none())
                 quantity = Core([&] { return att::ParseDoseQuantity(dose.cast<std::string>()); });
@@ -167,9 +187,9 @@ void DefineSource(py::module_ &module)
         },
         py::arg("rate"), py::arg("distance"), py::arg("material"), py::arg("stack") = py::none(), py::kw_only(),
         py::arg("dose") = py::none(), py::arg("broad") = true, py::arg("rule") = "broder",
-        py::arg("interp") = "partials", py::arg("extrapolate") = false,
-        "thickness_for(rate, distance, material, stack=None, *, dose=None, broad=True, rule, interp,\n"
-        "extrapolate): the thickness (cm) of the material, behind the Stack if any, at which the rate\n"
+        py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        "thickness_for(rate, distance, material, stack=None, *, dose=None, broad=True, rule,\n"
+        "buildup_medium=None, interp, extrapolate): the thickness (cm) of the material, behind the Stack if any, at which the rate\n"
         "falls to `rate` (a text with its unit, \"2.5uSv/h\", whose unit gives the dose quantity, or a\n"
         "number in the unit of dose=) and past which every thicker shield stays at or below it; by the\n"
         "broad beam, or with broad=False the narrow.");

@@ -19,8 +19,8 @@
 
   // ---- the form ----
 
-  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'chain', 'distance', 'layers', 'rule', 'dose',
-                         'target'];
+  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'chain', 'distance', 'layers', 'rule', 'medium',
+                         'dose', 'target'];
 
   function task() { return document.querySelector('input[name="task"]:checked').value; }
   function mode() { return document.querySelector('input[name="mode"]:checked').value; }
@@ -299,7 +299,8 @@
       nuclides: $('src-nuclides').value, activity: $('src-activity').value, decay: $('src-decay').value,
       cutoff: $('src-cutoff').value, distance: $('src-distance').value, layers: $('src-layers').value,
       dose: $('src-dose').value, target: $('src-target').value, air: $('src-air').checked,
-      layersRule: $('src-rule').value, chain: $('src-chain').value, extrapolate: $('src-extrapolate').checked,
+      layersRule: $('src-rule').value, chain: $('src-chain').value, buildupMedium: $('src-medium').value,
+      extrapolate: $('src-extrapolate').checked,
       unit: 'keV', precision: 6,
     };
   }
@@ -308,6 +309,7 @@
     document.querySelector('input[name="task"][value="source"]').checked = true;
     for (const k of ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'layers', 'target'])
       $('src-' + k).value = r[k];
+    $('src-medium').value = r.buildupMedium;
     for (const o of document.querySelectorAll('option[data-from-fragment]')) o.remove();
     choose('src-dose', r.dose === 'air_kerma' ? '' : r.dose);
     choose('src-rule', r.layersRule);
@@ -328,7 +330,8 @@
 
   // The field of the source form a failure is about.
   function sourceField(field) {
-    const name = field === 'layers-rule' ? 'rule' : field === 'air' || field === 'unit' ? 'nuclides' : field;
+    const name = field === 'layers-rule' ? 'rule' : field === 'buildup-medium' ? 'medium'
+                 : field === 'air' || field === 'unit' ? 'nuclides' : field;
     return SOURCE_FIELDS.includes(name) ? 'src-' + name : 'src-nuclides';
   }
 

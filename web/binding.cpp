@@ -66,6 +66,7 @@ struct SourceRequest {
     bool air = false;        // count the air between the source and the point
     std::string layersRule;  // broder (or empty) or last
     std::string chain;       // equilibrium (or empty), parent or ingrowth
+    std::string buildupMedium;  // one medium's B at the whole depth, or empty for the layers' own
     bool extrapolate = false;
     std::string unit;        // of the energies
     int precision = 6;
@@ -437,6 +438,7 @@ std::string Source(const SourceRequest &r)
         Set(request, "--extrapolate", r.extrapolate);
         Set(request, "--air", r.air);
         Set(request, "--chain", r.chain);
+        Set(request, "--buildup-medium", r.buildupMedium);
         Set(request, "--target", r.target);
         request.layers = Lines(r.layers);
         const std::string distance = Trimmed(r.distance);
@@ -447,6 +449,7 @@ std::string Source(const SourceRequest &r)
         q.lookup = request.conditions.lookup;
         q.options.rule = request.conditions.layer_rule;
         q.options.air = request.air;
+        q.options.buildup_medium = Planned([&] { return att::PlanBuildupMedium(request); });
         q.cutoff = Planned([&] { return att::PlanCutoff(request); });
         if (!request.distances.empty())
             q.distance = request.distances[0];
@@ -618,6 +621,7 @@ EMSCRIPTEN_BINDINGS(attenuation)
         .field("air", &SourceRequest::air)
         .field("layersRule", &SourceRequest::layersRule)
         .field("chain", &SourceRequest::chain)
+        .field("buildupMedium", &SourceRequest::buildupMedium)
         .field("extrapolate", &SourceRequest::extrapolate)
         .field("unit", &SourceRequest::unit)
         .field("precision", &SourceRequest::precision);

@@ -16,7 +16,7 @@
   // layers one a line, the last of them without thickness for a target.
   const SOURCE_BLANK = {
     nuclides: '', activity: '', decay: '', cutoff: '', distance: '', layers: '', dose: '', target: '', air: false,
-    layersRule: 'broder', chain: '', extrapolate: false, unit: 'keV', precision: 6,
+    layersRule: 'broder', chain: '', buildupMedium: '', extrapolate: false, unit: 'keV', precision: 6,
   };
 
   const lines = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean);
@@ -31,7 +31,7 @@
     if (r.unit !== 'keV') args.push('-u', r.unit);
     for (const n of lines(r.nuclides)) args.push('--nuclide', n);
     for (const [option, field] of [['--activity', 'activity'], ['--decay', 'decay'], ['--cutoff', 'cutoff'],
-                                   ['--chain', 'chain']])
+                                   ['--chain', 'chain'], ['--buildup-medium', 'buildupMedium']])
       if (r[field].trim()) args.push(option, r[field].trim());
     if (r.air) args.push('--air');
     if (r.dose && r.dose !== 'air_kerma') args.push('--dose', r.dose);
@@ -77,13 +77,15 @@
     '--interp': 'interp', '-p': 'precision', '--precision': 'precision',
     '--nuclide': 'nuclides', '--activity': 'activity', '--decay': 'decay', '--cutoff': 'cutoff',
     '--distance': 'distance', '--dose': 'dose', '--target': 'target', '--chain': 'chain',
+    '--buildup-medium': 'buildupMedium',
   };
   const FLAGS = {
     '-e': 'edges', '--edges': 'edges', '--extrapolate': 'extrapolate', '--csv': 'csv', '--no-header': 'noHeader',
     '--air': 'air',
   };
   // The fields of each kind of request (both: layers, the rule, extrapolation, unit, precision).
-  const SOURCE_ONLY = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'dose', 'target', 'air', 'chain'];
+  const SOURCE_ONLY = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'dose', 'target', 'air', 'chain',
+                       'buildupMedium'];
   const TABLE_ONLY = ['density', 'thickness', 'transmission', 'buildup', 'grid', 'columns', 'interp', 'edges'];
 
   // The request of attcalc's arguments (without the program's name), with how its output is

@@ -67,6 +67,14 @@ const std::vector<OptionInfo> kOptions = {
      [](Request &r, std::string_view v) {
          r.conditions.layer_rule = ParseLayerRule(v);
      }},
+    {'\0', "buildup-medium", "M",
+     "of a source: the buildup factor of this one medium (water, Pb,\n"
+     "concrete) at the whole depth in mean free paths, in place of the\n"
+     "layers' own by --layers-rule, as point-kernel codes commonly take it",
+     "buildup-medium", false,
+     [](Request &r, std::string_view v) {
+         r.buildup_medium = std::string(v);
+     }},
     {'\0', "source", "FILE",
      "a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"
      "input; a header \"energy_keV intensity_%\" gives per cent of the\n"
@@ -292,7 +300,10 @@ std::string OptionsHelp()
         left += o.name;
         if (o.value != nullptr)
             left += std::string(" ") + o.value;
-        left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
+        // A name too long for its column has its help begin on the next line.
+        if (left.size() >= kHelpColumn)
+            left += "\n";
+        left.resize(left.back() == '\n' ? left.size() + kHelpColumn : kHelpColumn, ' ');
         help += left;
         for (const char *p = o.help;; ++p) {
             if (*p == '\0') {

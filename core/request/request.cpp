@@ -219,9 +219,10 @@ void CheckOptions(const Request &r)
                          "--source");
         return;
     }
-    if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain) {
+    if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain || r.buildup_medium) {
         const char *option = distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
-                             : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target" : "--chain";
+                             : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target"
+                             : r.chain ? "--chain" : "--buildup-medium";
         Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
@@ -280,6 +281,17 @@ std::vector<Layer> PlanSpectrumLayers(const Request &r, std::vector<Layer> layer
         material->reset();
     }
     return layers;
+}
+
+std::optional<Material> PlanBuildupMedium(const Request &r)
+{
+    if (!r.buildup_medium)
+        return std::nullopt;
+    try {
+        return Resolve(*r.buildup_medium);
+    } catch (const Error &error) {
+        throw RequestError(error.what(), "--buildup-medium", false, error.kind());
+    }
 }
 
 }  // namespace att

@@ -77,10 +77,14 @@ PointKernel::PointKernel(std::vector<SpectrumLine> lines, std::vector<Material> 
     const Conditions conditions = KernelConditions(lookup, options.rule);
     if (options.air)
         air_mu_.emplace(DryAir(), std::vector<Column>{Quantity::kMu}, conditions);
+    if (options.buildup_medium)
+        medium_.emplace(*options.buildup_medium, BuildupResponse::kExposure);
     if (!media_.empty()) {
-        const std::vector<Column> columns = {Quantity::kTransmission, Quantity::kDepthMfp, Quantity::kBuildup};
+        std::vector<Column> columns = {Quantity::kTransmission, Quantity::kDepthMfp};
+        if (!medium_)
+            columns.push_back(Quantity::kBuildup);
         shield_.emplace(Unrolled(media_), columns, conditions, Absent::kNearest);
-        if (media_.size() > 1) {
+        if (media_.size() > 1 && !medium_) {
             Conditions o = conditions;
             o.layer_rule = options.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
             other_.emplace(Unrolled(media_), std::vector<Column>{Quantity::kBuildup}, o, Absent::kNearest);
@@ -104,6 +108,7 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
 
     DoseRates rates;
     rates.rule = rule;
+    deeper_.clear();
     rates.dose = options.dose;
     double kerma_total = 0, kerma_uncounted = 0;  // unshielded air kerma, of all lines and of those not counted
     std::vector<std::pair<double, double>> uncounted_lines;  // energy and unshielded air kerma
@@ -131,8 +136,12 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
             shield_->At(line.energy, EdgeSide::kAbove, values);
             rate.narrow *= *values[0];
             rate.depth_mfp = *values[1];
-            rate.buildup = rate.buildup_other = *values[2];
-            rate.nearest = shield_->TookNearest();
+            if (medium_) {
+                rate.buildup = rate.buildup_other = MediumBuildup(line.energy, rate.depth_mfp, &rate.nearest);
+            } else {
+                rate.buildup = rate.buildup_other = *values[2];
+                rate.nearest = shield_->TookNearest();
+            }
             rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
             if (other_) {
                 rate.buildup_other = other_->Value(line.energy);
@@ -151,7 +160,10 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
         rates.lines.push_back(rate);
     }
     if (shield_)
-        rates.warnings = shield_->TakeWarnings();
+        for (std::string &warning : shield_->TakeWarnings())
+            rates.warnings.push_back(std::move(warning));
+    if (!deeper_.empty())
+        rates.warnings.push_back(deeper_);
     if (kerma_total > 0 && kerma_uncounted > 0)
         rates.uncounted = kerma_uncounted / kerma_total;
     if (rates.uncounted > 0.01) {
@@ -187,5 +199,28 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
     return rates;
 }
 
+
+double PointKernel::MediumBuildup(double energy, double depth, bool *nearest) const
+{
+    const std::vector<const BuildupFactors *> factors = {&*medium_};
+    const std::vector<double> depths = {depth};
+    *nearest = false;
+    try {
+        const double b = LayeredBuildup(factors, depths, energy, EdgeSide::kAbove, lookup_.extrapolate,
+                                        LayerRule::kLast);
+        if (depth > kMaxBuildupDepth && !said_deeper_) {
+            said_deeper_ = true;
+            deeper_ = "buildup factors beyond " + MeanFreePaths(kMaxBuildupDepth) +
+                      " are the fit carried on beyond its data (" + MeanFreePaths(depth) + " at " +
+                      NumberText(energy) + " keV)";
+        }
+        return b;
+    } catch (const Error &error) {
+        if (error.kind() != ErrorKind::kBeyondData && error.kind() != ErrorKind::kDepthOutOfRange)
+            throw;
+        *nearest = true;
+        return LayeredBuildup(factors, depths, energy, EdgeSide::kAbove, lookup_.extrapolate, LayerRule::kLast, true);
+    }
+}
 
 }  // namespace att

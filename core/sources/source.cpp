@@ -86,7 +86,7 @@ class LastLayerCurve {
 public:
     LastLayerCurve(const std::vector<SpectrumLine> &lines, double distance, const std::vector<Layer> &layers,
                    const Lookup &lookup, RateOptions options)
-        : layers_(layers), lookup_(lookup), rule_(options.rule)
+        : layers_(layers), lookup_(lookup), rule_(options.buildup_medium ? LayerRule::kLast : options.rule)
     {
         std::vector<SpectrumLine> merged = lines;
         std::sort(merged.begin(), merged.end(),
@@ -113,7 +113,9 @@ public:
         std::vector<Evaluator> mu;
         for (const Layer &layer : layers) {
             mu.emplace_back(layer.material, std::vector<Column>{Quantity::kMu, Quantity::kMuRhoNoCoherent}, conditions);
-            factors_.emplace_back(layer.material, conditions.response);
+            // One medium's B at the whole depth is the last rule over layers all of that medium.
+            factors_.emplace_back(options.buildup_medium ? *options.buildup_medium : layer.material,
+                                  conditions.response);
         }
         for (const BuildupFactors &f : factors_)
             pointers_.push_back(&f);

@@ -16,10 +16,19 @@ std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bo
 {
     std::string out = csv ? "\nquantity,value,unit\n" : "";
     for (const SummaryItem &item : items) {
-        const std::string number = item.value ? NumberText(*item.value, precision) : "";
+        std::string number = item.value ? NumberText(*item.value, precision) : "";
+        if (!item.text.empty()) {
+            number = item.text;
+            if (csv && number.find_first_of(",\"") != std::string::npos) {
+                std::string quoted = "\"";
+                for (char c : number)
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                number = quoted + "\"";
+            }
+        }
         if (csv)
             out += item.name + "," + number + "," + item.unit + "\n";
-        else if (!item.value)
+        else if (!item.value && item.text.empty())
             out += "# " + item.name + ": none\n";
         else
             out += "# " + item.name + " " + number + (item.unit.empty() ? "" : " " + item.unit) + "\n";
@@ -286,6 +295,8 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
         s.push_back({"rate_share_below_cutoff", below / (below + rates.unshielded), ""});
     }
     s.push_back({"distance", q.distance, "cm"});
+    if (q.options.buildup_medium)
+        s.push_back({"buildup_medium", std::nullopt, "", q.options.buildup_medium->name()});
     if (q.options.air) {
         double shield = 0;
         for (const Layer &l : layers)

@@ -581,3 +581,25 @@ def test_decay_chains_as_attcalc_counts_them():
     assert aged.air_kerma_rate(100) == pytest.approx(decayed.air_kerma_rate(100), rel=1e-6)
     with pytest.warns(UserWarning, match="Tc-99m is counted in the chain of Mo-99"):
         att.PointSource.nuclide([("Mo-99", "1GBq"), ("Tc-99m", "1GBq")])
+
+
+def test_one_buildup_medium():
+    """buildup_medium takes one medium's B at the layers' whole depth: the last layer's own is the
+    last rule of layers, exactly; water's behind lead lets through more than lead's; attcalc's
+    --buildup-medium gives the same."""
+    co = att.PointSource.nuclide("Co-60", "1GBq")
+    shield = att.Stack([("concrete", "20cm"), ("Pb", "10cm")])
+    assert co.air_kerma_rate(100, shield, buildup_medium="Pb") == co.air_kerma_rate(100, shield, rule="last")
+    lead = att.Stack([("Pb", "10cm")])
+    assert co.air_kerma_rate(100, lead, buildup_medium=att.Material("Pb")) == co.air_kerma_rate(100, lead)
+    water = co.air_kerma_rate(100, lead, buildup_medium="water")
+    assert water > 3 * co.air_kerma_rate(100, lead)
+    t = co.thickness_for("2.5uGy/h", 100, "Pb", buildup_medium="water")
+    assert co.air_kerma_rate(100, att.Stack([("Pb", t)]), buildup_medium="water") == pytest.approx(2.5, rel=1e-9)
+    out = subprocess.run([ATTCALC, "-p", "17", "--nuclide", "Co-60 1GBq", "--distance", "1m", "-L", "10cm Pb",
+                          "--buildup-medium", "water"], capture_output=True, text=True, check=True).stdout
+    assert "# air_kerma_rate_broad %.17g uGy/h" % water in out
+    with pytest.raises(ValueError, match='unknown material "watr"'):
+        co.air_kerma_rate(100, lead, buildup_medium="watr")
+    with pytest.raises(TypeError, match="buildup_medium is a Material"):
+        co.air_kerma_rate(100, lead, buildup_medium=1)

@@ -19,7 +19,7 @@ function toArgs(r) {
 
 // The core's own words in a message: without the program's name, its hints and the option named.
 function corePart(message) {
-  return message.replace(/^attcalc: /, '').replace(/^(-L|ENERGY|MATERIAL|--nuclide): /, '').replace(/^-L: /, '').replace(/\n$/, '')
+  return message.replace(/^attcalc: /, '').replace(/^(-L|ENERGY|MATERIAL|--[a-z-]+): /, '').replace(/^-L: /, '').replace(/\n$/, '')
     .replace(/ \(see attcalc --help\)$/, '').replace(/ \(option [^)]*\)$/, '')
     .replace(/; (--extrapolate goes beyond|give it with -d RHO|give it with -x T)$/, '')
     .replace(/; (Extrapolate goes beyond|give it as the density|give it as the thickness)$/, '');
@@ -183,6 +183,10 @@ const SOURCES = [
   { nuclides: 'Sr-90 1GBq', distance: '1m', chain: 'parent' },
   { nuclides: 'Mo-99 1GBq\nTc-99m 1GBq', distance: '1m', cutoff: '700keV' },
   { nuclides: 'Co-60 1GBq', distance: '1m', chain: 'secular' },
+  // one medium's buildup factor at the whole depth
+  { nuclides: 'Co-60 1GBq', distance: '1m', layers: '20cm concrete\n5cm Pb', buildupMedium: 'water' },
+  { nuclides: 'Cs-137 1GBq', distance: '1m', layers: 'Pb', buildupMedium: 'water', target: '2.5uSv/h' },
+  { nuclides: 'Co-60 1GBq', distance: '1m', layers: '5cm Pb', buildupMedium: 'watr' },
 ];
 // Fields a link can set that the core must check itself.
 for (const [given, message] of [

@@ -49,6 +49,10 @@ struct RateOptions {
     LayerRule rule = LayerRule::kBroder;
     DoseQuantity dose = DoseQuantity::kAirKerma;
     bool air = false;
+    // B of this one medium at the ray's whole depth in mean free paths, in place of the layers'
+    // own by their rule: what point-kernel codes commonly take, and what their published
+    // results assume.
+    std::optional<Material> buildup_medium;
 };
 
 // The rates of a source at a point: air kerma (uGy/h), H*(10) or effective dose (uSv/h), or
@@ -98,6 +102,13 @@ private:
     // set in them: a kernel serves one thread at a time.
     mutable std::optional<Evaluator> shield_;
     mutable std::optional<Evaluator> other_;
+    std::optional<BuildupFactors> medium_;  // of the options' buildup medium
+    mutable bool said_deeper_ = false;      // the medium's B beyond its data, said once ...
+    mutable std::string deeper_;            // ... in the rates of the ray where it was
+
+    // B of the buildup medium at the depth (mean free paths); at the nearest point of its data
+    // (*nearest set) where the energy or the depth lies beyond it.
+    double MediumBuildup(double energy, double depth, bool *nearest) const;
 };
 
 // The paths' length (cm), checked against the distance: throws Error for a distance that is not

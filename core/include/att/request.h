@@ -87,6 +87,7 @@ struct Request {
     std::optional<double> decay;          // --decay, s
     std::optional<DoseQuantity> dose;     // --dose
     std::optional<std::string> target;    // --target RATE, read once the quantity is known
+    std::optional<std::string> buildup_medium;  // --buildup-medium M, read by PlanBuildupMedium
 
     // How the answer is written, and what else a front end is asked to do.
     bool csv = false;          // --csv
@@ -95,6 +96,9 @@ struct Request {
     bool list = false;         // -l
     bool list_nuclides = false;  // --nuclides
 };
+
+// The material of --buildup-medium, if given. Throws RequestError (option "--buildup-medium").
+std::optional<Material> PlanBuildupMedium(const Request &request);
 
 // The cutoff of --cutoff (keV), read in the unit of -u; none where none is given. Throws
 // RequestError (option "--cutoff") for a text that is no energy or a cutoff that cannot be used.
