@@ -98,7 +98,7 @@ void DefineSource(py::module_ &module)
             options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
             options.air = air;
             options.buildup_medium = BuildupMedium(medium);
-            const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseThickness);
+            const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseDistance);
             const std::size_t n = distances.scalar ? 1 : static_cast<std::size_t>(distances.array.size());
             const std::size_t lines = s.lines().size();
             std::vector<double> out(per_line ? n * lines : n);
@@ -179,7 +179,7 @@ void DefineSource(py::module_ &module)
                                         ? material.cast<att::Material>()
                                         : MakeMaterial(material.cast<std::string>(), std::nullopt);
             layers.push_back({m, std::nullopt});
-            const double d = AsDouble(distance, "distance", att::ParseThickness);
+            const double d = AsDouble(distance, "distance", att::ParseDistance);
             return Core([&] {
                 att::CheckLayers(layers);
                 return s.ThicknessFor(value, d, layers, c.lookup, options, broad);

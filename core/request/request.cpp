@@ -48,12 +48,12 @@ double ParseDistance(std::string_view text)
 {
     double cm = 0;
     try {
-        cm = ParseThickness(text);
-    } catch (const Error &) {
+        cm = ParseLength(text, "distance");
+    } catch (const Error &error) {
+        throw RequestError(error.what(), "--distance", true);
     }
     if (!(cm > 0))
-        throw RequestError("bad distance " + Quoted(text) + ": a length above zero, in um, mm, cm (the default), m, in or ft",
-                           "--distance", true);
+        throw RequestError("bad distance " + Quoted(text) + ": a distance is a length above zero", "--distance", true);
     return cm;
 }
 

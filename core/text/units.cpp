@@ -158,10 +158,14 @@ double ParseEnergy(std::string_view text, EnergyUnit default_unit)
                          "eV, keV, MeV or GeV", false);
 }
 
+double ParseLength(std::string_view text, const char *kind)
+{
+    return ParseWithUnit(text, kLengthUnits, kLengthUnits[4], kind, "um, mm, cm, m, in or ft", true);
+}
+
 double ParseThickness(std::string_view text)
 {
-    const double cm = ParseWithUnit(text, kLengthUnits, kLengthUnits[4], "thickness",
-                                    "um, mm, cm, m, in or ft", true);
+    const double cm = ParseLength(text, "thickness");
     if (!(cm >= 0) || !std::isfinite(cm))
         throw Error("bad thickness " + Quoted(text) + ": a thickness is a number of zero or more");
     return cm;

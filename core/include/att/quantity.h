@@ -200,7 +200,17 @@ public:
     bool TookNearest() const { return took_nearest_; }
 
 private:
+    struct LayerValues;
+    struct Layered;
     void Check();
+    // Each layer's coefficients at the energy, and their sums.
+    void LayersAt(double energy, const Lookup &lookup, Layered *layered) const;
+    // A column's value from the layers' (none: an empty field).
+    std::optional<double> ColumnAt(const Column &column, double energy, EdgeSide side, const Layered &layered) const;
+    // The thickness of the last layer that lets the conditions' transmission through.
+    std::optional<double> ThicknessAt(double energy, EdgeSide side, const Layered &layered) const;
+    // Throws the Error for a column's value that is not a finite number, naming the inputs.
+    [[noreturn]] void NotFinite(const Column &column, double energy) const;
     // A broad-beam value, or none (with a warning) where the buildup factors have no data and
     // the table leaves such fields empty; with clamp, a depth beyond the data takes B at its end
     // (TakeDeeperRows says where).

@@ -27,8 +27,11 @@ double EnergyToKeV(double value, EnergyUnit unit);
 // that).
 double ParseEnergy(std::string_view text, EnergyUnit default_unit);
 
-// A thickness: a number of zero or more with an optional unit um (or µm, μm), mm, cm (the
-// default) or m right after it. Returns cm; throws Error naming the text.
+// A length: a number with an optional unit um (or µm, μm), mm, cm (the default), m, in or ft
+// right after it. Returns cm; throws Error naming the text as a `kind` ("bad distance ...").
+double ParseLength(std::string_view text, const char *kind);
+
+// A thickness: a length of zero or more. Returns cm; throws Error naming the text.
 double ParseThickness(std::string_view text);
 
 // Whether the text is the name of a length unit (um, mm, cm, m).
