@@ -92,6 +92,17 @@ PointKernel::PointKernel(std::vector<SpectrumLine> lines, std::vector<Material> 
     }
 }
 
+// What the lines of a ray add up to besides their rates: the air kerma of lines a dose quantity
+// does not count, the broad rates of lines at the nearest buildup data, the rate by the other
+// rule of layers.
+struct PointKernel::Tally {
+    double kerma_total = 0, kerma_uncounted = 0;  // unshielded air kerma, of all lines and of those not counted
+    std::vector<std::pair<double, double>> uncounted_lines;  // energy and unshielded air kerma
+    double nearest = 0, broad_other = 0;  // the broad rates of lines at the nearest data; by the other rule
+    std::vector<std::pair<double, double>> nearest_lines;  // energy and broad rate
+    bool rules_apart = false;
+};
+
 DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) const
 {
     if (paths.size() != media_.size())
@@ -101,104 +112,110 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
         shield_->SetThicknesses(paths);
     if (other_)
         other_->SetThicknesses(paths);
-    const LayerRule rule = options_.rule;
-    const RateOptions &options = options_;
     // The quantity per photon to its rate per photon per second and cm2.
-    const double per_fluence = RatePerFluenceRate(options.dose) / (4 * M_PI * distance * distance);
+    const double per_fluence = RatePerFluenceRate(options_.dose) / (4 * M_PI * distance * distance);
 
     DoseRates rates;
-    rates.rule = rule;
+    rates.rule = options_.rule;
+    rates.dose = options_.dose;
     deeper_.clear();
-    rates.dose = options.dose;
-    double kerma_total = 0, kerma_uncounted = 0;  // unshielded air kerma, of all lines and of those not counted
-    std::vector<std::pair<double, double>> uncounted_lines;  // energy and unshielded air kerma
-    double nearest = 0, broad_other = 0;  // the broad rates of lines at the nearest data; by the other rule
-    std::vector<std::pair<double, double>> nearest_lines;  // energy and broad rate
-    bool rules_apart = false;
+    Tally tally;
     for (const SpectrumLine &line : lines_) {
-        LineRate rate;
-        rate.energy = line.energy;
-        rate.emitted = line.weight;
-        const double kerma_per_fluence = air_.Value(line.energy);
-        const double kerma = line.weight * kerma_per_fluence;
-        const std::optional<double> coefficient = DosePerFluence(options.dose, line.energy, kerma_per_fluence);
-        kerma_total += kerma;
-        if (!coefficient) {
-            kerma_uncounted += kerma;
-            uncounted_lines.emplace_back(line.energy, kerma);
-        }
-        rate.unshielded = line.weight * (coefficient.value_or(0) * per_fluence);
-        if (air_mu_)
-            rate.unshielded *= std::exp(-air_mu_->Value(line.energy) * (distance - thickness));
-        rate.narrow = rate.broad = rate.unshielded;
-        if (shield_) {
-            std::optional<double> values[3];
-            shield_->At(line.energy, EdgeSide::kAbove, values);
-            rate.narrow *= *values[0];
-            rate.depth_mfp = *values[1];
-            if (medium_) {
-                rate.buildup = rate.buildup_other = MediumBuildup(line.energy, rate.depth_mfp, &rate.nearest);
-            } else {
-                rate.buildup = rate.buildup_other = *values[2];
-                rate.nearest = shield_->TookNearest();
-            }
-            rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
-            if (other_) {
-                rate.buildup_other = other_->Value(line.energy);
-                rules_apart = rules_apart || rate.buildup > 2 * rate.buildup_other ||
-                              rate.buildup_other > 2 * rate.buildup;
-            }
-            if (rate.nearest) {
-                nearest += rate.broad;
-                nearest_lines.emplace_back(line.energy, rate.broad);
-            }
-        }
+        const LineRate rate = LineAt(line, distance - thickness, per_fluence, &tally);
         rates.unshielded += rate.unshielded;
         rates.narrow += rate.narrow;
         rates.broad += rate.broad;
-        broad_other += rate.unshielded * rate.buildup_other * std::exp(-rate.depth_mfp);
+        tally.broad_other += rate.unshielded * rate.buildup_other * std::exp(-rate.depth_mfp);
         rates.lines.push_back(rate);
     }
+    Summarize(tally, distance, &rates);
+    return rates;
+}
+
+LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double per_fluence, Tally *tally) const
+{
+    LineRate rate;
+    rate.energy = line.energy;
+    rate.emitted = line.weight;
+    const double kerma_per_fluence = air_.Value(line.energy);
+    const double kerma = line.weight * kerma_per_fluence;
+    const std::optional<double> coefficient = DosePerFluence(options_.dose, line.energy, kerma_per_fluence);
+    tally->kerma_total += kerma;
+    if (!coefficient) {
+        tally->kerma_uncounted += kerma;
+        tally->uncounted_lines.emplace_back(line.energy, kerma);
+    }
+    rate.unshielded = line.weight * (coefficient.value_or(0) * per_fluence);
+    if (air_mu_)
+        rate.unshielded *= std::exp(-air_mu_->Value(line.energy) * air_path);
+    rate.narrow = rate.broad = rate.unshielded;
+    if (!shield_)
+        return rate;
+    std::optional<double> values[3];
+    shield_->At(line.energy, EdgeSide::kAbove, values);
+    rate.narrow *= *values[0];
+    rate.depth_mfp = *values[1];
+    if (medium_) {
+        rate.buildup = rate.buildup_other = MediumBuildup(line.energy, rate.depth_mfp, &rate.nearest);
+    } else {
+        rate.buildup = rate.buildup_other = *values[2];
+        rate.nearest = shield_->TookNearest();
+    }
+    rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
+    if (other_) {
+        rate.buildup_other = other_->Value(line.energy);
+        tally->rules_apart = tally->rules_apart || rate.buildup > 2 * rate.buildup_other ||
+                             rate.buildup_other > 2 * rate.buildup;
+    }
+    if (rate.nearest) {
+        tally->nearest += rate.broad;
+        tally->nearest_lines.emplace_back(line.energy, rate.broad);
+    }
+    return rate;
+}
+
+void PointKernel::Summarize(const Tally &tally, double distance, DoseRates *rates) const
+{
+    const RateOptions &options = options_;
     if (shield_)
         for (std::string &warning : shield_->TakeWarnings())
-            rates.warnings.push_back(std::move(warning));
+            rates->warnings.push_back(std::move(warning));
     if (!deeper_.empty())
-        rates.warnings.push_back(deeper_);
-    if (kerma_total > 0 && kerma_uncounted > 0)
-        rates.uncounted = kerma_uncounted / kerma_total;
-    if (rates.uncounted > 0.01) {
-        const auto [named, one] = LinesNamed(uncounted_lines, kerma_total);
-        rates.warnings.push_back(named + (one ? " lies" : " lie") + " below the energies of " +
-                                 DoseQuantityName(options.dose) + " and " + (one ? "counts" : "count") +
-                                 " nothing in it; " + (one ? "it carries " : "they carry ") +
-                                 NumberText(100 * rates.uncounted, 3) + "% of the unshielded air kerma");
+        rates->warnings.push_back(deeper_);
+    if (tally.kerma_total > 0 && tally.kerma_uncounted > 0)
+        rates->uncounted = tally.kerma_uncounted / tally.kerma_total;
+    if (rates->uncounted > 0.01) {
+        const auto [named, one] = LinesNamed(tally.uncounted_lines, tally.kerma_total);
+        rates->warnings.push_back(named + (one ? " lies" : " lie") + " below the energies of " +
+                                  DoseQuantityName(options.dose) + " and " + (one ? "counts" : "count") +
+                                  " nothing in it; " + (one ? "it carries " : "they carry ") +
+                                  NumberText(100 * rates->uncounted, 3) + "% of the unshielded air kerma");
     }
-    if (rules_apart) {
-        rates.broad_other = broad_other;
+    if (tally.rules_apart) {
+        rates->broad_other = tally.broad_other;
+        const LayerRule rule = options.rule;
         const LayerRule o = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
         const std::string unit = DoseRateUnit(options.dose);
-        rates.warnings.push_back("the broad-beam rate is " + NumberText(rates.broad, 6) + " " + unit + " by " +
-                                 LayerRuleName(rule) + "'s rule of layers and " + NumberText(broad_other, 6) + " " +
-                                 unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
+        rates->warnings.push_back("the broad-beam rate is " + NumberText(rates->broad, 6) + " " + unit + " by " +
+                                  LayerRuleName(rule) + "'s rule of layers and " + NumberText(tally.broad_other, 6) +
+                                  " " + unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
     }
-    if (nearest > 0.01 * rates.broad) {
-        const auto [named, one] = LinesNamed(nearest_lines, rates.broad);
-        rates.warnings.push_back(named + (one ? " lies" : " lie") + " outside the buildup data (" +
-                                 NumberText(kMinBuildupEnergy) + " keV to " + NumberText(kMaxBuildupEnergy / 1000) +
-                                 " MeV, up to " + MeanFreePaths(kMaxBuildupDepth) + ") and " +
-                                 (one ? "is" : "are") + " counted with the buildup factor at the nearest point of "
-                                 "the data, an estimate; " + (one ? "it carries " : "they carry ") +
-                                 NumberText(100 * nearest / rates.broad, 3) + "% of the broad-beam rate");
+    if (tally.nearest > 0.01 * rates->broad) {
+        const auto [named, one] = LinesNamed(tally.nearest_lines, rates->broad);
+        rates->warnings.push_back(named + (one ? " lies" : " lie") + " outside the buildup data (" +
+                                  NumberText(kMinBuildupEnergy) + " keV to " + NumberText(kMaxBuildupEnergy / 1000) +
+                                  " MeV, up to " + MeanFreePaths(kMaxBuildupDepth) + ") and " +
+                                  (one ? "is" : "are") + " counted with the buildup factor at the nearest point of "
+                                  "the data, an estimate; " + (one ? "it carries " : "they carry ") +
+                                  NumberText(100 * tally.nearest / rates->broad, 3) + "% of the broad-beam rate");
     }
     // A rate beyond the doubles (photons or a distance beyond reason) is said, never printed.
-    const double totals[] = {rates.unshielded, rates.narrow, rates.broad, broad_other};
+    const double totals[] = {rates->unshielded, rates->narrow, rates->broad, tally.broad_other};
     for (double total : totals)
         if (!std::isfinite(total))
             throw Error(std::string(options.dose == DoseQuantity::kAirKerma ? "the air-kerma" : "the dose") + " rate at " +
                         NumberText(distance) + " cm is beyond the range of numbers: the source is too intense or too near");
-    return rates;
 }
-
 
 double PointKernel::MediumBuildup(double energy, double depth, bool *nearest) const
 {

@@ -92,6 +92,12 @@ public:
     DoseRates Along(double distance, const std::vector<double> &paths) const;
 
 private:
+    struct Tally;
+    // One line's rates at the end of the ray, its air path (cm) counted where the options ask.
+    LineRate LineAt(const SpectrumLine &line, double air_path, double per_fluence, Tally *tally) const;
+    // The warnings of the ray's lines, and a refusal of rates beyond the range of numbers.
+    void Summarize(const Tally &tally, double distance, DoseRates *rates) const;
+
     std::vector<SpectrumLine> lines_;
     std::vector<Material> media_;
     Lookup lookup_;
