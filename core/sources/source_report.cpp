@@ -191,8 +191,92 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
     return activity ? PointSource::FromYields(lines, *activity) : PointSource(std::move(lines));
 }
 
+namespace {
+
 // The decades of the rate an open last layer's TVLs go down: to a millionth.
 constexpr int kDecades = 6;
+
+// The thicknesses of an open last layer, into `found`: for the target, or the HVL and each
+// decade's TVL, by the broad and the narrow beam; the rates before it into report->rates, and at
+// the target's thickness into *at_target.
+void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *report, std::vector<SummaryItem> *found,
+               std::optional<DoseRates> *at_target)
+{
+    const std::vector<Layer> &layers = q.layers;
+    const std::string &name = report->name, &unit = report->unit;
+    DoseRates &rates = report->rates;
+    // The thickness of the last layer: for the target, or halving and tenthing the rate.
+    std::vector<Layer> before = layers;
+    before.back().thickness = 0;
+    rates = source.Rates(q.distance, before, q.lookup, q.options);
+    std::vector<std::string> beyond;     // what no thickness within the distance reaches
+    std::vector<std::string> unsettled;  // the beams without an equilibrium TVL
+    for (const bool broad : {true, false}) {
+        const std::string beam = broad ? "broad" : "narrow";
+        const double start = broad ? rates.broad : rates.narrow;
+        // Without a target: the HVL and each decade's TVL down to a millionth of the rate.
+        std::vector<double> asked = {q.target.value_or(start / 2)};
+        for (int decade = 1; !q.target && decade <= kDecades; ++decade)
+            asked.push_back(start * std::pow(10.0, -decade));
+        const std::vector<std::optional<double>> t =
+            source.ThicknessesFor(asked, q.distance, layers, q.lookup, q.options, broad);
+        if (q.target) {
+            if (!t[0])
+                throw Error("no thickness of " + Quoted(layers.back().material.name()) + " within the distance (" +
+                            NumberText(q.distance) + " cm) brings the rate down to " + NumberText(*q.target) +
+                            " " + unit);
+            std::vector<Layer> found_layers = layers;
+            found_layers.back().thickness = *t[0];
+            const DoseRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
+            found->push_back({"thickness_" + beam, *t[0], "cm"});
+            found->push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
+            (broad ? report->thickness_broad : report->thickness_narrow) = *t[0];
+            if (broad) {
+                *at_target = at;  // the lines at the thickness found, by the broad beam
+                found->push_back({"lines_at_thickness_broad", *t[0], "cm"});
+                rates.warnings = at.warnings;
+            }
+            continue;
+        }
+        found->push_back({"hvl_" + beam, t[0], "cm"});
+        if (!t[0])
+            beyond.push_back("hvl_" + beam);
+        // Each decade's thickness, as far as the distance allows; the equilibrium TVL where two
+        // successive ones agree within 2% (the curve may harden through every decade).
+        std::vector<double> tvl;
+        for (int decade = 1; decade <= kDecades; ++decade) {
+            const std::string key = "tvl" + std::to_string(decade) + "_" + beam;
+            if (!t[decade]) {
+                found->push_back({key, std::nullopt, "cm"});
+                beyond.push_back(key);
+                break;
+            }
+            tvl.push_back(*t[decade] - (decade > 1 ? *t[decade - 1] : 0.0));
+            found->push_back({key, tvl.back(), "cm"});
+        }
+        std::optional<double> equilibrium;
+        for (std::size_t k = 1; k + 1 < tvl.size() && !equilibrium; ++k)
+            if (std::fabs(tvl[k + 1] / tvl[k] - 1) <= 0.02)
+                equilibrium = tvl[k];
+        found->push_back({"tvle_" + beam, equilibrium, "cm"});
+        if (!equilibrium && tvl.size() >= 3)
+            unsettled.push_back(beam);
+        if (broad && !tvl.empty())
+            report->tenth_broad = tvl[0];
+    }
+    if (!unsettled.empty())
+        rates.warnings.push_back("no two successive tenth-value layers of the " + Listed(unsettled, "and") +
+                                 " beam agree within 2%: the curve hardens through every decade, there is no "
+                                 "equilibrium TVL, and n TVLs do not give a reduction of 10^n; --target gives "
+                                 "the thickness for a rate");
+    if (!beyond.empty())
+        rates.warnings.push_back("no thickness of " + Quoted(layers.back().material.name()) +
+                                 " within the distance (" + NumberText(q.distance) + " cm) reaches " +
+                                 Listed(beyond, "and") + ": " + (beyond.size() == 1 ? "it is" : "they are") +
+                                 " given as none");
+}
+
+}  // namespace
 
 SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::vector<SummaryItem> said)
 {
@@ -206,79 +290,10 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
     std::vector<SummaryItem> found;
     DoseRates &rates = report.rates;
     std::optional<DoseRates> at_target;
-    if (report.open) {
-        // The thickness of the last layer: for the target, or halving and tenthing the rate.
-        std::vector<Layer> before = layers;
-        before.back().thickness = 0;
-        rates = source.Rates(q.distance, before, q.lookup, q.options);
-        std::vector<std::string> beyond;     // what no thickness within the distance reaches
-        std::vector<std::string> unsettled;  // the beams without an equilibrium TVL
-        for (const bool broad : {true, false}) {
-            const std::string beam = broad ? "broad" : "narrow";
-            const double start = broad ? rates.broad : rates.narrow;
-            // Without a target: the HVL and each decade's TVL down to a millionth of the rate.
-            std::vector<double> asked = {q.target.value_or(start / 2)};
-            for (int decade = 1; !q.target && decade <= kDecades; ++decade)
-                asked.push_back(start * std::pow(10.0, -decade));
-            const std::vector<std::optional<double>> t =
-                source.ThicknessesFor(asked, q.distance, layers, q.lookup, q.options, broad);
-            if (q.target) {
-                if (!t[0])
-                    throw Error("no thickness of " + Quoted(layers.back().material.name()) + " within the distance (" +
-                                NumberText(q.distance) + " cm) brings the rate down to " + NumberText(*q.target) +
-                                " " + unit);
-                std::vector<Layer> found_layers = layers;
-                found_layers.back().thickness = *t[0];
-                const DoseRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
-                found.push_back({"thickness_" + beam, *t[0], "cm"});
-                found.push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
-                (broad ? report.thickness_broad : report.thickness_narrow) = *t[0];
-                if (broad) {
-                    at_target = at;  // the lines at the thickness found, by the broad beam
-                    found.push_back({"lines_at_thickness_broad", *t[0], "cm"});
-                    rates.warnings = at.warnings;
-                }
-                continue;
-            }
-            found.push_back({"hvl_" + beam, t[0], "cm"});
-            if (!t[0])
-                beyond.push_back("hvl_" + beam);
-            // Each decade's thickness, as far as the distance allows; the equilibrium TVL where two
-            // successive ones agree within 2% (the curve may harden through every decade).
-            std::vector<double> tvl;
-            for (int decade = 1; decade <= kDecades; ++decade) {
-                const std::string key = "tvl" + std::to_string(decade) + "_" + beam;
-                if (!t[decade]) {
-                    found.push_back({key, std::nullopt, "cm"});
-                    beyond.push_back(key);
-                    break;
-                }
-                tvl.push_back(*t[decade] - (decade > 1 ? *t[decade - 1] : 0.0));
-                found.push_back({key, tvl.back(), "cm"});
-            }
-            std::optional<double> equilibrium;
-            for (std::size_t k = 1; k + 1 < tvl.size() && !equilibrium; ++k)
-                if (std::fabs(tvl[k + 1] / tvl[k] - 1) <= 0.02)
-                    equilibrium = tvl[k];
-            found.push_back({"tvle_" + beam, equilibrium, "cm"});
-            if (!equilibrium && tvl.size() >= 3)
-                unsettled.push_back(beam);
-            if (broad && !tvl.empty())
-                report.tenth_broad = tvl[0];
-        }
-        if (!unsettled.empty())
-            rates.warnings.push_back("no two successive tenth-value layers of the " + Listed(unsettled, "and") +
-                                     " beam agree within 2%: the curve hardens through every decade, there is no "
-                                     "equilibrium TVL, and n TVLs do not give a reduction of 10^n; --target gives "
-                                     "the thickness for a rate");
-        if (!beyond.empty())
-            rates.warnings.push_back("no thickness of " + Quoted(layers.back().material.name()) +
-                                     " within the distance (" + NumberText(q.distance) + " cm) reaches " +
-                                     Listed(beyond, "and") + ": " + (beyond.size() == 1 ? "it is" : "they are") +
-                                     " given as none");
-    } else {
+    if (report.open)
+        OpenLayer(source, q, &report, &found, &at_target);
+    else
         rates = source.Rates(q.distance, layers, q.lookup, q.options);
-    }
     for (const std::string &warning : rates.warnings)  // each said once
         if (std::find(report.warnings.begin(), report.warnings.end(), warning) == report.warnings.end())
             report.warnings.push_back(warning);
