@@ -151,11 +151,12 @@ void DefineSource(py::module_ &module)
     source.def(
         "thickness_for",
         [](const att::Source &s, const py::object &rate, const py::object &distance, const py::object &material,
-           const py::object &stack, const py::object &dose, bool broad, const std::string &rule,
+           const py::object &stack, const py::object &dose, bool broad, const std::string &rule, bool air,
            const py::object &medium, const std::string &interp, bool extrapolate) {
             att::RateOptions options;
             const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
             options.rule = c.layer_rule;
+            options.air = air;
             options.buildup_medium = BuildupMedium(medium);
             std::optional<att::DoseQuantity> quantity;
             if (!dose.is_none())
@@ -186,9 +187,9 @@ void DefineSource(py::module_ &module)
             });
         },
         py::arg("rate"), py::arg("distance"), py::arg("material"), py::arg("stack") = py::none(), py::kw_only(),
-        py::arg("dose") = py::none(), py::arg("broad") = true, py::arg("rule") = "broder",
+        py::arg("dose") = py::none(), py::arg("broad") = true, py::arg("rule") = "broder", py::arg("air") = false,
         py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
-        "thickness_for(rate, distance, material, stack=None, *, dose=None, broad=True, rule,\n"
+        "thickness_for(rate, distance, material, stack=None, *, dose=None, broad=True, rule, air=False,\n"
         "buildup_medium=None, interp, extrapolate): the thickness (cm) of the material, behind the Stack if any, at which the rate\n"
         "falls to `rate` (a text with its unit, \"2.5uSv/h\", whose unit gives the dose quantity, or a\n"
         "number in the unit of dose=) and past which every thicker shield stays at or below it; by the\n"
