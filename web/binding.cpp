@@ -1,6 +1,8 @@
-// The web page's entry into the core, compiled to WebAssembly: a table request in, the table out
-// as JSON (its numbers for the plot, its text and CSV as attcalc prints them), a failure as the
-// field it concerns and the core's message. The page only parses and draws.
+// The web page's entry into the core, compiled to WebAssembly: a table or a point source asked
+// in, the answer out as JSON (numbers for the plot, text and CSV as attcalc prints them), a failure
+// as the field it concerns and the core's message. The page only parses and draws. This file
+// holds the helpers of every part, the lists the page shows and the bindings; table_binding.cpp
+// and source_binding.cpp the two requests.
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -32,63 +34,9 @@
 #include <att/table.h>
 #include <att/units.h>
 
-namespace {
+#include "binding.h"
 
-// What the page asks: each field as typed, empty when not given.
-struct Request {
-    std::string material;
-    std::string density;
-    std::string thickness;
-    std::string layers;        // one layer a line, replacing the material when given
-    std::string energies;      // numbers with optional units, separated by blanks or commas
-    std::string grid;          // FROM:TO:N instead of the energies
-    bool edges = false;        // with a grid, each absorption edge as two rows
-    std::string columns;       // comma-separated names, or empty for the default columns
-    std::string interp;        // partials, loglog or linear
-    bool extrapolate = false;
-    std::string buildup;       // empty, exposure or absorption
-    std::string layersRule;    // broder (or empty) or last
-    std::string transmission;  // T of the column thickness
-    std::string unit;          // of energies without one, and of the energy column
-    int precision = 6;
-};
-
-// What the page asks of a point source: each field as typed, empty when not given.
-struct SourceRequest {
-    std::string nuclides;    // one a line: "Co-60 1GBq", or a name with the activity of all
-    std::string activity;    // of the nuclides without their own
-    std::string decay;       // the time since the activities held
-    std::string cutoff;      // lines below it left out
-    std::string distance;
-    std::string layers;      // one a line, in beam order; the last may lack its thickness
-    std::string dose;        // air_kerma (or empty), hstar10, effective-AP, ..., exposure
-    std::string target;      // a rate: the thickness of the last layer that meets it
-    bool air = false;        // count the air between the source and the point
-    std::string layersRule;  // broder (or empty) or last
-    std::string chain;       // equilibrium (or empty), parent or ingrowth
-    std::string buildupMedium;  // one medium's B at the whole depth, or empty for the layers' own
-    bool extrapolate = false;
-    std::string unit;        // of the energies
-    int precision = 6;
-};
-
-// The numbers of the last table, row by row: each column's value (NaN where none) and 1 for a row
-// below an edge, else 0. The page takes them as they are (rows()), without a text between: writing
-// and reading the numbers as text cost more than computing them.
-std::vector<double> table_numbers;
-
-// The most rows a page draws: a larger grid is for attcalc.
-constexpr long kMostRows = 100000;
-// The most work a request may ask of the page, in rows times (columns + layers): each cell is
-// computed and printed twice (text and CSV), each layer evaluated at each energy. A tab stays
-// responsive below it; more is for attcalc.
-constexpr long kMostCells = 2000000;
-
-// A failure of one field of the form.
-struct Failure {
-    std::string field;
-    std::string message;
-};
+namespace attweb {
 
 std::string Json(std::string_view text)
 {
@@ -191,20 +139,6 @@ std::vector<std::string> Lines(std::string_view text)
     return lines;
 }
 
-// Runs a step of the request; a failure of the core becomes the field's.
-template <typename Step>
-auto In(const char *field, Step step) -> decltype(step())
-{
-    try {
-        return step();
-    } catch (const att::Error &error) {
-        throw Failure{field, Message(error)};
-    }
-}
-
-// Reads a field's text, when there is one, into the request by the option that carries it, as
-// attcalc reads its command line (the core's table of options): the same words for the same
-// mistake, said beside the field.
 void Set(att::Request &request, const char *option, const std::string &text)
 {
     const std::string value = Trimmed(text);
@@ -217,26 +151,12 @@ void Set(att::Request &request, const char *option, const std::string &text)
     });
 }
 
-// The same for an option without a value, given where the box is ticked.
 void Set(att::Request &request, const char *option, bool ticked)
 {
     if (ticked)
         att::FindOption(option)->set(request, "");
 }
 
-// Runs a step of the core's plan; its refusal becomes the field's.
-template <typename Step>
-auto Planned(Step step) -> decltype(step())
-{
-    try {
-        return step();
-    } catch (const att::RequestError &error) {
-        throw Failure{att::FieldOfOption(error.option()), Message(error)};
-    }
-}
-
-// The answer for the exception being handled: a Failure's field and message, or for anything
-// else the message under `field`. Nothing but a result or a message leaves the binding.
 std::string Failed(const char *field)
 {
     try {
@@ -252,279 +172,6 @@ std::string Failed(const char *field)
     }
 }
 
-std::string Compute(const Request &r)
-{
-    try {
-        att::Request request;
-        Set(request, "-u", r.unit);
-        Set(request, "-i", r.interp);
-        Set(request, "--extrapolate", r.extrapolate);
-        Set(request, "-b", r.buildup);
-        Set(request, "--layers-rule", r.layersRule);
-        Set(request, "-t", r.transmission);
-        Set(request, "-p", std::to_string(r.precision));
-        const att::EnergyUnit unit = request.unit;
-
-        // The material, or the layers.
-        att::Resolution resolution;
-        request.layers = Lines(r.layers);
-        std::vector<att::Layer> layers = Planned([&] { return att::PlanLayers(request); });
-        Set(request, "-d", r.density);
-        Set(request, "-x", r.thickness);
-        if (layers.empty() && !Trimmed(r.material).empty()) {
-            att::Material material = In("material", [&] { return att::Resolve(r.material, &resolution); });
-            if (request.density)
-                material.SetDensity(*request.density);
-            request.material = material;
-        }
-
-        // The columns, the grid or the energies.
-        Set(request, "-o", r.columns);
-        Set(request, "-e", r.edges);
-        Set(request, "-g", r.grid);
-        request.energies = Words(r.energies);
-        att::TablePlan plan = Planned([&] { return att::PlanTable(request, std::move(layers)); });
-        layers = plan.layers;
-        const std::vector<att::Column> &columns = plan.columns;
-        const att::Evaluator *evaluator = &*plan.evaluator;
-        std::vector<std::pair<double, att::EdgeSide>> rows;
-        std::vector<std::string> typed;  // each energy as typed, for messages
-        if (plan.grid) {
-            if (plan.grid->size() > kMostRows)
-                throw Failure{"grid", "a grid of at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
-            plan.grid->ForEachRow(r.edges ? att::LayerEdges(layers) : std::vector<att::Edge>(), r.edges,
-                                  [&](double e, att::EdgeSide side) {
-                                      rows.push_back({e, side});
-                                      typed.push_back("");
-                                  });
-        } else {
-            // The page has no standard input to read energies from.
-            if (plan.energies.empty())
-                throw Failure{"energies", "no energies given: type some, such as 662, 1.25MeV, or a grid"};
-            if (static_cast<long>(plan.energies.size()) > kMostRows)
-                throw Failure{"energies", "at most " + std::to_string(kMostRows) + " energies here; attcalc takes more"};
-            for (std::size_t i = 0; i < plan.energies.size(); ++i) {
-                rows.push_back({plan.energies[i], att::EdgeSide::kAbove});
-                typed.push_back(request.energies[i]);
-            }
-        }
-        const std::vector<std::string> &layer_lines = request.layers;
-        const long cells = static_cast<long>(rows.size()) * static_cast<long>(columns.size() + layers.size());
-        if (cells > kMostCells)
-            throw Failure{layers.size() > 1 ? "layers" : plan.grid ? "grid" : "energies",
-                          "a table of at most " + std::to_string(kMostCells) + " cells here (energies times columns "
-                          "and layers): this asks " + std::to_string(rows.size()) + " energies times " +
-                          std::to_string(columns.size()) + " columns and " + std::to_string(layers.size()) +
-                          (layers.size() == 1 ? " layer" : " layers") + "; attcalc takes more"};
-
-        // The table, in numbers and as text.
-        std::string text = att::HeaderLine(columns, unit, false), csv = att::HeaderLine(columns, unit, true);
-        table_numbers.clear();
-        table_numbers.reserve(rows.size() * (columns.size() + 1));
-        std::vector<std::optional<double>> v(columns.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            In(typed[i].empty() ? "grid" : "energies", [&] {
-                try {
-                    evaluator->At(rows[i].first, rows[i].second, v.data());
-                } catch (const att::Error &error) {
-                    const std::string where = typed[i].empty() ? att::NumberText(rows[i].first) + " keV" : att::Quoted(typed[i]);
-                    throw att::Error(where + ": " + error.what(), error.kind());
-                }
-                return 0;
-            });
-            // The CSV row is the text row with commas for tabs: its numbers are written once.
-            const std::size_t row = text.size();
-            att::AppendRow(&text, v.data(), columns, unit, r.precision, false);
-            for (std::size_t c = row; c < text.size(); ++c)
-                csv += text[c] == '\t' ? ',' : text[c];
-            for (const std::optional<double> &value : v)
-                table_numbers.push_back(value ? *value : std::nan(""));
-            table_numbers.push_back(rows[i].second == att::EdgeSide::kBelow ? 1 : 0);
-        }
-
-        std::string columns_json = "[";
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const att::QuantityInfo &q = att::Describe(columns[k].quantity);
-            columns_json += std::string(k ? "," : "") + "{\"name\":" + Json(att::ColumnName(columns[k])) +
-                            ",\"header\":" + Json(columns[k].quantity == att::Quantity::kEnergy
-                                                      ? std::string("energy_") + att::EnergyUnitName(unit)
-                                                      : att::ColumnHeader(columns[k])) +
-                            ",\"unit\":" + Json(q.unit) + ",\"meaning\":" + Json(q.meaning) + "}";
-        }
-        columns_json += "]";
-        std::string edges = "[";
-        for (const att::Edge &edge : att::LayerEdges(layers))
-            edges += std::string(edges.size() > 1 ? "," : "") + "{\"symbol\":" + Json(edge.symbol) +
-                     ",\"shell\":" + Json(edge.shell) + ",\"energy\":" + JsonNumber(edge.energy) + "}";
-        edges += "]";
-        const att::Material &first = layers[0].material;
-        return "{\"ok\":true,\"columns\":" + columns_json + ",\"rows\":" + std::to_string(rows.size()) + ",\"text\":" + Json(text) +
-               ",\"csv\":" + Json(csv) + ",\"edges\":" + edges + ",\"unit\":" + Json(att::EnergyUnitName(unit)) +
-               ",\"name\":" + Json(layer_lines.empty() ? first.name() : att::StackName(layers)) +
-               ",\"density\":" + (first.density() ? JsonNumber(*first.density()) : std::string("null")) +
-               ",\"notes\":" + JsonList(resolution.notes) + ",\"warnings\":" +
-               JsonList([&] {
-                   std::vector<std::string> all = resolution.warnings;
-                   for (const std::string &w : evaluator->TakeWarnings())
-                       all.push_back(w);
-                   if (const std::optional<std::string> deeper = evaluator->TakeDeeperRows())
-                       all.push_back(*deeper);
-                   return all;
-               }()) +
-               "}";
-    } catch (...) {
-        return Failed("material");
-    }
-}
-
-std::string JsonNumbers(const std::vector<double> &values)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < values.size(); ++i)
-        out += (i ? "," : "") + JsonNumber(values[i]);
-    return out + "]";
-}
-
-// The points of the plot of the rate against the last layer's thickness.
-constexpr int kCurvePoints = 121;
-
-// The most nuclides and photon lines of a point source the page computes: more is for attcalc.
-constexpr long kMostNuclides = 1000;
-constexpr long kMostLines = 20000;
-
-// How thick the plot of the rate against the last layer's thickness goes: a quarter beyond the
-// thickness found for the target, or beyond the one for a thousandth of the rate, or the room the
-// distance leaves.
-double PlotDepth(const att::Source &source, const att::SourceQuestion &q, const att::SourceReport &report)
-{
-    const double found = std::max(report.thickness_broad.value_or(0), report.thickness_narrow.value_or(0));
-    if (found > 0)
-        return 1.25 * found;
-    const double start = std::max(report.rates.broad, report.rates.narrow);
-    if (start > 0) {
-        const std::optional<double> t =
-            source.ThicknessesFor({start / 1000}, q.distance, q.layers, q.lookup, q.options)[0];
-        if (t && *t > 0)
-            return 1.25 * *t;
-    }
-    double room = q.distance;
-    for (std::size_t i = 0; i + 1 < q.layers.size(); ++i)
-        room -= q.layers[i].thickness.value_or(0);
-    return room;
-}
-
-// A point source: its rates at the distance, bare and behind the layers, line by line and in sum,
-// with the summary and table as attcalc prints them; with a last layer without thickness, the
-// thickness of it that meets the target (or its half- and tenth-value layers) and the rates
-// against its thickness for the plot.
-std::string Source(const SourceRequest &r)
-{
-    try {
-        att::Request request;
-        const std::vector<std::string> nuclides = Lines(r.nuclides);
-        if (nuclides.empty())
-            throw Failure{"nuclides", "no nuclide given: type one a line, such as Co-60 1GBq"};
-        if (static_cast<long>(nuclides.size()) > kMostNuclides)
-            throw Failure{"nuclides", "at most " + std::to_string(kMostNuclides) + " nuclides here; attcalc takes more"};
-        for (const std::string &n : nuclides)
-            Set(request, "--nuclide", n);
-        Set(request, "-p", std::to_string(r.precision));
-        Set(request, "--activity", r.activity);
-        Set(request, "--decay", r.decay);
-        Set(request, "-u", r.unit);
-        Set(request, "--cutoff", r.cutoff);
-        Set(request, "--dose", r.dose);
-        Set(request, "--layers-rule", r.layersRule);
-        Set(request, "--extrapolate", r.extrapolate);
-        Set(request, "--air", r.air);
-        Set(request, "--chain", r.chain);
-        Set(request, "--buildup-medium", r.buildupMedium);
-        Set(request, "--target", r.target);
-        request.layers = Lines(r.layers);
-        const std::string distance = Trimmed(r.distance);
-        if (!distance.empty())
-            request.distances = {Planned([&] { return att::ParseDistance(distance); })};
-        att::SourceQuestion q;
-        q.unit = request.unit;
-        q.lookup = request.conditions.lookup;
-        q.options.rule = request.conditions.layer_rule;
-        q.options.air = request.air;
-        q.options.buildup_medium = Planned([&] { return att::PlanBuildupMedium(request); });
-        q.cutoff = Planned([&] { return att::PlanCutoff(request); });
-        if (!request.distances.empty())
-            q.distance = request.distances[0];
-        Planned([&] { att::CheckOptions(request); return 0; });
-        std::vector<std::string> layer_warnings;
-        q.layers = Planned([&] { return att::PlanSourceLayers(request, att::PlanLayers(request, &layer_warnings)); });
-        q.options.dose = request.dose.value_or(att::DoseQuantity::kAirKerma);
-        if (request.target) {
-            const auto [of, rate] = In("target", [&] { return att::ParseDoseRate(*request.target, request.dose); });
-            q.options.dose = of;
-            q.target = rate;
-        }
-        std::vector<att::SummaryItem> said;
-        att::NuclideOptions options;
-        options.activity = request.activity;
-        options.decay = request.decay;
-        options.cutoff = q.cutoff;
-        options.chain = request.chain.value_or(att::ChainMode::kEquilibrium);
-        att::NuclideSource nuclide_source =
-            In("nuclides", [&] { return att::NuclidesSource(att::NuclideAmounts(nuclides), options); });
-        const att::PointSource &source = nuclide_source.source;
-        said = nuclide_source.said;
-        q.cutoff = nuclide_source.cutoff;
-        q.below_cutoff = nuclide_source.below_cutoff;
-        if (static_cast<long>(source.lines().size()) > kMostLines)
-            throw Failure{"nuclides", "at most " + std::to_string(kMostLines) + " photon lines here (these nuclides have " +
-                                          std::to_string(source.lines().size()) + "); attcalc takes more"};
-        att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
-        report.warnings.insert(report.warnings.begin(), nuclide_source.warnings.begin(), nuclide_source.warnings.end());
-        report.warnings.insert(report.warnings.begin(), layer_warnings.begin(), layer_warnings.end());
-
-        std::string text, csv;
-        for (bool comma : {false, true}) {
-            std::string &out = comma ? csv : text;
-            for (const std::vector<std::string> &row : att::SourceTable(report, q.unit, r.precision, comma)) {
-                for (std::size_t i = 0; i < row.size(); ++i)
-                    out += (i ? (comma ? "," : "\t") : "") + row[i];
-                out += '\n';
-            }
-        }
-        const std::string summary = att::SummaryText(report.summary, r.precision, false);
-        csv += att::SummaryText(report.summary, r.precision, true);
-        // The plot never decides whether an answer is given: where it cannot be drawn, there is none.
-        std::string curve = "null";
-        if (report.open) {
-            try {
-                const att::RateCurve c = att::RatesAgainstThickness(source, q, PlotDepth(source, q, report), kCurvePoints);
-                curve = "{\"thickness\":" + JsonNumbers(c.thickness) + ",\"narrow\":" + JsonNumbers(c.narrow) +
-                        ",\"broad\":" + JsonNumbers(c.broad) +
-                        ",\"material\":" + Json(q.layers.back().material.name()) + "}";
-            } catch (const att::Error &) {
-                curve = "null";
-            }
-        }
-        std::vector<double> energies, narrow, broad;
-        for (const att::LineRate &line : report.rates.lines) {
-            energies.push_back(line.energy);
-            narrow.push_back(line.narrow);
-            broad.push_back(line.broad);
-        }
-        return "{\"ok\":true,\"text\":" + Json(text) + ",\"summary\":" + Json(summary) + ",\"csv\":" + Json(csv) +
-               ",\"unit\":" + Json(report.unit) + ",\"quantity\":" + Json(report.name) +
-               ",\"target\":" + (q.target ? JsonNumber(*q.target) : std::string("null")) +
-               ",\"thickness_broad\":" + (report.thickness_broad ? JsonNumber(*report.thickness_broad) : "null") +
-               ",\"thickness_narrow\":" + (report.thickness_narrow ? JsonNumber(*report.thickness_narrow) : "null") +
-               ",\"unshielded\":" + JsonNumber(report.rates.unshielded) + ",\"narrow\":" +
-               JsonNumber(report.rates.narrow) + ",\"broad\":" + JsonNumber(report.rates.broad) +
-               ",\"lines\":{\"energy\":" + JsonNumbers(energies) + ",\"narrow\":" + JsonNumbers(narrow) +
-               ",\"broad\":" + JsonNumbers(broad) + "},\"curve\":" + curve +
-               ",\"warnings\":" + JsonList(report.warnings) + "}";
-    } catch (...) {
-        return Failed("nuclides");
-    }
-}
-
 // The nuclides, for the search list: key, half-life as evaluated, element.
 std::string Nuclides()
 {
@@ -533,13 +180,6 @@ std::string Nuclides()
         out += std::string(out.size() > 1 ? "," : "") + "{\"key\":" + Json(n.key()) + ",\"element\":" +
                Json(n.element()) + ",\"half_life\":" + Json(n.half_life_text()) + "}";
     return out + "]";
-}
-
-// The numbers of the last table (table_numbers), a view of the core's memory: to be copied before
-// the next call.
-emscripten::val TableNumbers()
-{
-    return emscripten::val(emscripten::typed_memory_view(table_numbers.size(), table_numbers.data()));
 }
 
 // A material as the page shows it when typed: its name, density and how it was read.
@@ -589,7 +229,9 @@ std::string Version()
     return ATT_VERSION;
 }
 
-}  // namespace
+}  // namespace attweb
+
+using namespace attweb;
 
 EMSCRIPTEN_BINDINGS(attenuation)
 {
