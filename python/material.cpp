@@ -3,52 +3,11 @@
 #include "binding.h"
 
 namespace attpy {
+namespace {
 
-void DefineMaterial(py::module_ &module)
+// Each quantity of one material as a method, and the thickness for a transmission.
+void DefineQuantities(py::class_<att::Material> &cls)
 {
-    py::class_<att::Material> cls(module, "Material",
-        "A material: its elements with their mass fractions, a name, and a density that may be\n"
-        "unknown. A value: it compares equal to another of the same name, density and mass\n"
-        "fractions, and can be copied and pickled.\n\n"
-        "Material(text, density=None) reads the text as attcalc reads its MATERIAL:\n"
-        "  - a named material of the library, in any case: \"water\", \"air-dry\" (see materials());\n"
-        "  - an element by symbol or name: \"Pb\", \"lead\" (with its density);\n"
-        "  - a chemical formula: \"H2O\", \"Ca5(PO4)3OH\", \"CuSO4*5H2O\", \"Fe0.7Cr0.18Ni0.1\";\n"
-        "  - element tokens: \"H:2 O:1\";\n"
-        "  - a mixture by mass: \"0.9 water + 0.1 NaCl\", \"70% concrete-ordinary + 30% Fe\".\n"
-        "density (g/cm3) replaces the material's own; formulas and mixtures have none, and\n"
-        "mu, muen, transmission, hvl, tvl and mfp need one. Raises ValueError naming the text\n"
-        "and the column of a mistake.");
-    cls.def(py::init([](const std::string &text, const py::object &density) {
-                return MakeMaterial(text, DensityOf(density));
-            }),
-            py::arg("text"), py::arg("density") = py::none(),
-            "Material(text, density=None): the material a text describes.");
-    cls.def_static("from_file", [](const std::string &path, const py::object &density) {
-                       return ReadFile(path, DensityOf(density));
-                   },
-                   py::arg("path"), py::arg("density") = py::none(),
-                   "The material of an attmix composition file: the density on its first line, then\n"
-                   "lines \"weight token token ...\" up to a line such as \"end\". density (g/cm3)\n"
-                   "replaces the file's. Raises ValueError naming the file, line and mistake.");
-    cls.def_property_readonly("name", &att::Material::name,
-                              "The name: the library's key, the element's symbol, or the text given.");
-    cls.def_property_readonly("description", &att::Material::description,
-                              "What it is: the library's full name, the element's name, \"chemical formula\"...");
-    cls.def_property_readonly(
-        "density", [](const att::Material &m) { return m.density(); },
-        "The density in g/cm3, or None when unknown.");
-    cls.def_property_readonly(
-        "mass_fractions",
-        [](const att::Material &m) {
-            py::dict fractions;
-            for (const auto &[z, fraction] : m.MassFractions())
-                fractions[att::ElementByZ(z).symbol] = fraction;
-            return fractions;
-        },
-        "Each element's share of the mass, {symbol: fraction} by atomic number; they sum to 1.");
-    cls.def_property_readonly("z_over_a", &att::Material::ZOverA,
-                              "<Z/A>, the mass-weighted mean of the elements' Z/A (mol/g).");
     for (const att::QuantityInfo &q : att::Quantities()) {
         const att::Quantity quantity = q.quantity;
         if (quantity == att::Quantity::kEnergy || quantity == att::Quantity::kLayerTransmission ||
@@ -130,6 +89,11 @@ void DefineMaterial(py::module_ &module)
         },
         "The absorption edges of its elements by increasing energy, as (symbol, shell, energy_keV)\n"
         "tuples: [('Pb', 'M5', 2.484), ..., ('Pb', 'K', 88.0045)].");
+}
+
+// A Material as a value: its repr, equality, hash, copies and pickling.
+void DefineValue(py::class_<att::Material> &cls)
+{
     cls.def("__repr__", [](const att::Material &m) {
         std::string text = "Material(" + std::string(py::repr(py::str(m.name())));
         if (m.density())
@@ -146,7 +110,11 @@ void DefineMaterial(py::module_ &module)
     cls.def("__deepcopy__", [](const att::Material &m, const py::object &) { return att::Material(m); },
             py::arg("memo"));
     cls.def(py::pickle(&State, &FromState));
+}
 
+// The library of named materials and the elements' constants.
+void DefineLibrary(py::module_ &module)
+{
     const py::object entry_type = py::module_::import("collections").attr("namedtuple")(
         "MaterialEntry", py::make_tuple("key", "name", "density", "source", "aliases"));
     entry_type.attr("__doc__") =
@@ -196,6 +164,58 @@ void DefineMaterial(py::module_ &module)
         "The constants of an element given by symbol (case-sensitive) or English name: a dict of\n"
         "z, symbol, name, atomic_weight (g/mol), z_over_a (mol/g), mean_excitation_ev and\n"
         "density (g/cm3, the elemental medium; gases at 20 C and 1 atm).");
+}
+
+}  // namespace
+
+void DefineMaterial(py::module_ &module)
+{
+    py::class_<att::Material> cls(module, "Material",
+        "A material: its elements with their mass fractions, a name, and a density that may be\n"
+        "unknown. A value: it compares equal to another of the same name, density and mass\n"
+        "fractions, and can be copied and pickled.\n\n"
+        "Material(text, density=None) reads the text as attcalc reads its MATERIAL:\n"
+        "  - a named material of the library, in any case: \"water\", \"air-dry\" (see materials());\n"
+        "  - an element by symbol or name: \"Pb\", \"lead\" (with its density);\n"
+        "  - a chemical formula: \"H2O\", \"Ca5(PO4)3OH\", \"CuSO4*5H2O\", \"Fe0.7Cr0.18Ni0.1\";\n"
+        "  - element tokens: \"H:2 O:1\";\n"
+        "  - a mixture by mass: \"0.9 water + 0.1 NaCl\", \"70% concrete-ordinary + 30% Fe\".\n"
+        "density (g/cm3) replaces the material's own; formulas and mixtures have none, and\n"
+        "mu, muen, transmission, hvl, tvl and mfp need one. Raises ValueError naming the text\n"
+        "and the column of a mistake.");
+    cls.def(py::init([](const std::string &text, const py::object &density) {
+                return MakeMaterial(text, DensityOf(density));
+            }),
+            py::arg("text"), py::arg("density") = py::none(),
+            "Material(text, density=None): the material a text describes.");
+    cls.def_static("from_file", [](const std::string &path, const py::object &density) {
+                       return ReadFile(path, DensityOf(density));
+                   },
+                   py::arg("path"), py::arg("density") = py::none(),
+                   "The material of an attmix composition file: the density on its first line, then\n"
+                   "lines \"weight token token ...\" up to a line such as \"end\". density (g/cm3)\n"
+                   "replaces the file's. Raises ValueError naming the file, line and mistake.");
+    cls.def_property_readonly("name", &att::Material::name,
+                              "The name: the library's key, the element's symbol, or the text given.");
+    cls.def_property_readonly("description", &att::Material::description,
+                              "What it is: the library's full name, the element's name, \"chemical formula\"...");
+    cls.def_property_readonly(
+        "density", [](const att::Material &m) { return m.density(); },
+        "The density in g/cm3, or None when unknown.");
+    cls.def_property_readonly(
+        "mass_fractions",
+        [](const att::Material &m) {
+            py::dict fractions;
+            for (const auto &[z, fraction] : m.MassFractions())
+                fractions[att::ElementByZ(z).symbol] = fraction;
+            return fractions;
+        },
+        "Each element's share of the mass, {symbol: fraction} by atomic number; they sum to 1.");
+    cls.def_property_readonly("z_over_a", &att::Material::ZOverA,
+                              "<Z/A>, the mass-weighted mean of the elements' Z/A (mol/g).");
+    DefineQuantities(cls);
+    DefineValue(cls);
+    DefineLibrary(module);
 }
 
 }  // namespace attpy

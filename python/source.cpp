@@ -19,56 +19,9 @@ std::optional<att::Material> BuildupMedium(const py::object &medium)
     return MakeMaterial(medium.cast<std::string>(), std::nullopt);
 }
 
-}  // namespace
-
-void DefineSource(py::module_ &module)
+// The lines of a source and the rates they give: what every kind of source has.
+void DefineRates(py::class_<att::Source> &source)
 {
-    // What every source has: its lines, its rates, the thickness for a rate.
-    py::class_<att::Source> source(module, "Source",
-        "A source of photon lines (PointSource is one): its lines and labels, air_kerma_rate (the\n"
-        "rates of a dose quantity at a distance, bare or behind a Stack) and thickness_for.");
-    py::class_<att::PointSource, att::Source> point(module, "PointSource",
-        "A point source of photon lines: PointSource(lines), lines (energy_keV, photons_per_second)\n"
-        "pairs; with activity=Bq (a number, or a text such as \"37GBq\" or \"1mCi\") the second of each\n"
-        "pair is the line's yield per decay. PointSource.from_file(path, activity=None) reads a file of\n"
-        "lines \"ENERGY INTENSITY\" (examples/source-co60.txt).");
-    const auto activity_of = [](const py::object &activity) -> std::optional<double> {
-        if (activity.is_none())
-            return std::nullopt;
-        return AsDouble(activity, "activity", att::ParseActivity);
-    };
-    const auto make_source = [](std::vector<att::SpectrumLine> lines, std::optional<double> activity) {
-        return Core([&] {
-            return activity ? att::PointSource::FromYields(lines, *activity) : att::PointSource(std::move(lines));
-        });
-    };
-    point.def(py::init([activity_of, make_source](const py::iterable &lines, const py::object &activity) {
-                   std::vector<att::SpectrumLine> list;
-                   for (const py::handle &item : lines) {
-                       const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
-                       if (pair.size() != 2)
-                           throw py::value_error("a line is an (energy_keV, photons_per_second) pair");
-                       list.push_back({AsDouble(pair[0], "energy", ParseKeV), AsDouble(pair[1], "intensity")});
-                   }
-                   return make_source(std::move(list), activity_of(activity));
-               }),
-               py::arg("lines"), py::kw_only(), py::arg("activity") = py::none());
-    point.def_static(
-        "from_file",
-        [activity_of, make_source](const std::string &path, const py::object &activity) {
-            // The file's header may say what its intensities count (per cent, per decay, per second).
-            att::SpectrumReader read("");
-            auto lines = Core([&] { return att::ReadLinesFile(path, att::EnergyUnit::kKeV, att::kSourceLines, &read); });
-            const std::optional<double> a = activity_of(activity);
-            std::vector<std::string> warnings;
-            att::PointSource source = Core([&] {
-                return att::LinesSource(std::move(lines), read, att::Quoted(path), a, std::nullopt, &warnings);
-            });
-            Warn(warnings);
-            return source;
-        },
-        py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
-        "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
     source.def_property_readonly(
         "labels", [](const att::Source &s) { return s.labels(); },
         "What emits each line (a nuclide's key), for a source of nuclides; empty otherwise.");
@@ -148,6 +101,10 @@ void DefineSource(py::module_ &module)
         "mean free paths unless extrapolate=True) is counted with B at the nearest point of the data,\n"
         "with a UserWarning where such lines carry more than 1% of the rate; so is a shield whose\n"
         "rules of layers differ by more than a factor of 2, giving the rate by each.");
+}
+
+void DefineThicknessFor(py::class_<att::Source> &source)
+{
     source.def(
         "thickness_for",
         [](const att::Source &s, const py::object &rate, const py::object &distance, const py::object &material,
@@ -194,6 +151,48 @@ void DefineSource(py::module_ &module)
         "falls to `rate` (a text with its unit, \"2.5uSv/h\", whose unit gives the dose quantity, or a\n"
         "number in the unit of dose=) and past which every thicker shield stays at or below it; by the\n"
         "broad beam, or with broad=False the narrow.");
+}
+
+// A point source of given lines, of a file's, or of nuclides.
+void DefinePointSource(py::class_<att::PointSource, att::Source> &point)
+{
+    const auto activity_of = [](const py::object &activity) -> std::optional<double> {
+        if (activity.is_none())
+            return std::nullopt;
+        return AsDouble(activity, "activity", att::ParseActivity);
+    };
+    const auto make_source = [](std::vector<att::SpectrumLine> lines, std::optional<double> activity) {
+        return Core([&] {
+            return activity ? att::PointSource::FromYields(lines, *activity) : att::PointSource(std::move(lines));
+        });
+    };
+    point.def(py::init([activity_of, make_source](const py::iterable &lines, const py::object &activity) {
+                   std::vector<att::SpectrumLine> list;
+                   for (const py::handle &item : lines) {
+                       const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
+                       if (pair.size() != 2)
+                           throw py::value_error("a line is an (energy_keV, photons_per_second) pair");
+                       list.push_back({AsDouble(pair[0], "energy", ParseKeV), AsDouble(pair[1], "intensity")});
+                   }
+                   return make_source(std::move(list), activity_of(activity));
+               }),
+               py::arg("lines"), py::kw_only(), py::arg("activity") = py::none());
+    point.def_static(
+        "from_file",
+        [activity_of, make_source](const std::string &path, const py::object &activity) {
+            // The file's header may say what its intensities count (per cent, per decay, per second).
+            att::SpectrumReader read("");
+            auto lines = Core([&] { return att::ReadLinesFile(path, att::EnergyUnit::kKeV, att::kSourceLines, &read); });
+            const std::optional<double> a = activity_of(activity);
+            std::vector<std::string> warnings;
+            att::PointSource source = Core([&] {
+                return att::LinesSource(std::move(lines), read, att::Quoted(path), a, std::nullopt, &warnings);
+            });
+            Warn(warnings);
+            return source;
+        },
+        py::arg("path"), py::kw_only(), py::arg("activity") = py::none(),
+        "from_file(path, *, activity=None): the lines of a file, \"ENERGY INTENSITY\" each.");
     point.def_static(
         "nuclide",
         [](const py::object &nuclides, const py::object &activity, const py::object &decay, const py::object &cutoff,
@@ -243,6 +242,24 @@ void DefineSource(py::module_ &module)
     point.def("__repr__", [](const att::PointSource &s) {
         return "PointSource(" + std::to_string(s.lines().size()) + " lines)";
     });
+}
+
+}  // namespace
+
+void DefineSource(py::module_ &module)
+{
+    // What every source has: its lines, its rates, the thickness for a rate.
+    py::class_<att::Source> source(module, "Source",
+        "A source of photon lines (PointSource is one): its lines and labels, air_kerma_rate (the\n"
+        "rates of a dose quantity at a distance, bare or behind a Stack) and thickness_for.");
+    py::class_<att::PointSource, att::Source> point(module, "PointSource",
+        "A point source of photon lines: PointSource(lines), lines (energy_keV, photons_per_second)\n"
+        "pairs; with activity=Bq (a number, or a text such as \"37GBq\" or \"1mCi\") the second of each\n"
+        "pair is the line's yield per decay. PointSource.from_file(path, activity=None) reads a file of\n"
+        "lines \"ENERGY INTENSITY\" (examples/source-co60.txt).");
+    DefineRates(source);
+    DefineThicknessFor(source);
+    DefinePointSource(point);
 }
 
 }  // namespace attpy
