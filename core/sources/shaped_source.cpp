@@ -1,0 +1,449 @@
+#include <att/shape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <att/error.h>
+#include <att/number.h>
+#include <att/units.h>
+
+#include "text.h"
+
+namespace att {
+
+namespace {
+
+struct ShapeName {
+    ShapeKind kind;
+    const char *name;
+    std::vector<const char *> sizes;  // what it needs, in the order of its help
+};
+
+const std::vector<ShapeName> &ShapeNames()
+{
+    static const std::vector<ShapeName> names = {
+        {ShapeKind::kLine, "line", {"length"}},
+        {ShapeKind::kDisk, "disk", {"radius"}},
+        {ShapeKind::kRectangle, "rectangle", {"x", "y"}},
+        {ShapeKind::kSphere, "sphere", {"radius"}},
+        {ShapeKind::kCylinder, "cylinder", {"radius", "height"}},
+        {ShapeKind::kBox, "box", {"x", "y", "z"}},
+    };
+    return names;
+}
+
+Point3 Minus(const Point3 &a, const Point3 &b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+double Dot(const Point3 &a, const Point3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+double Norm(const Point3 &a)
+{
+    return std::sqrt(Dot(a, a));
+}
+
+// The distance from p, inside the shape grown by `grow` (cm) all round, to where the ray in the
+// direction u (a unit vector) leaves it. The shape has a volume.
+double Exit(const Shape &s, double grow, const Point3 &p, const Point3 &u)
+{
+    double exit = HUGE_VAL;
+    const auto wall = [&](double position, double speed, double low, double high) {
+        // Leaving the slab low <= position <= high along one axis.
+        if (speed > 0)
+            exit = std::min(exit, (high - position) / speed);
+        else if (speed < 0)
+            exit = std::min(exit, (low - position) / speed);
+    };
+    switch (s.kind) {
+    case ShapeKind::kSphere: {
+        const double r = s.radius + grow, b = Dot(p, u), c = Dot(p, p) - r * r;
+        exit = -b + std::sqrt(std::max(0.0, b * b - c));
+        break;
+    }
+    case ShapeKind::kCylinder: {
+        const double r = s.radius + grow;
+        const double a = u.x * u.x + u.y * u.y, b = p.x * u.x + p.y * u.y, c = p.x * p.x + p.y * p.y - r * r;
+        if (a > 0)
+            exit = (-b + std::sqrt(std::max(0.0, b * b - a * c))) / a;
+        wall(p.z, u.z, -grow, s.height + grow);
+        break;
+    }
+    case ShapeKind::kBox:
+        wall(p.x, u.x, -s.x / 2 - grow, s.x / 2 + grow);
+        wall(p.y, u.y, -s.y / 2 - grow, s.y / 2 + grow);
+        wall(p.z, u.z, -s.z / 2 - grow, s.z / 2 + grow);
+        break;
+    default: exit = 0; break;
+    }
+    return std::max(0.0, exit);
+}
+
+// Whether the point lies in the shape grown by `grow` all round, or on its surface.
+bool Inside(const Shape &s, double grow, const Point3 &p)
+{
+    switch (s.kind) {
+    case ShapeKind::kLine: return p.x == 0 && p.y == 0 && p.z >= 0 && p.z <= s.length;
+    case ShapeKind::kDisk: return p.z == 0 && std::hypot(p.x, p.y) <= s.radius;
+    case ShapeKind::kRectangle: return p.z == 0 && std::fabs(p.x) <= s.x / 2 && std::fabs(p.y) <= s.y / 2;
+    case ShapeKind::kSphere: return Norm(p) <= s.radius + grow;
+    case ShapeKind::kCylinder:
+        return std::hypot(p.x, p.y) <= s.radius + grow && p.z >= -grow && p.z <= s.height + grow;
+    case ShapeKind::kBox:
+        return std::fabs(p.x) <= s.x / 2 + grow && std::fabs(p.y) <= s.y / 2 + grow && std::fabs(p.z) <= s.z / 2 + grow;
+    }
+    return false;
+}
+
+// The normal of the slabs seen from the point: from the shape's reference (the z axis of a line
+// or cylinder, the plane of a disk or rectangle, the centre of a sphere or box) to the point.
+Point3 SlabNormal(const Shape &s, const Point3 &p)
+{
+    const double radial = std::hypot(p.x, p.y);
+    switch (s.kind) {
+    case ShapeKind::kLine:
+    case ShapeKind::kCylinder: {
+        if (radial > 0)
+            return {p.x / radial, p.y / radial, 0};
+        const double middle = s.kind == ShapeKind::kLine ? s.length / 2 : s.height / 2;
+        return {0, 0, p.z >= middle ? 1.0 : -1.0};
+    }
+    case ShapeKind::kDisk:
+    case ShapeKind::kRectangle:
+        if (p.z != 0)
+            return {0, 0, p.z > 0 ? 1.0 : -1.0};
+        return {p.x / radial, p.y / radial, 0};
+    case ShapeKind::kSphere:
+    case ShapeKind::kBox: {
+        const double r = Norm(p);
+        return {p.x / r, p.y / r, p.z / r};
+    }
+    }
+    return {1, 0, 0};
+}
+
+// How far the shape, grown by `grow`, reaches along the unit vector n: the most of n.x over it.
+double Reach(const Shape &s, double grow, const Point3 &n)
+{
+    const double radial = std::hypot(n.x, n.y);
+    switch (s.kind) {
+    case ShapeKind::kLine: return std::max(0.0, n.z * s.length);
+    case ShapeKind::kDisk: return s.radius * radial;
+    case ShapeKind::kRectangle: return s.x / 2 * std::fabs(n.x) + s.y / 2 * std::fabs(n.y);
+    case ShapeKind::kSphere: return s.radius + grow;
+    case ShapeKind::kCylinder: return (s.radius + grow) * radial + std::max(n.z * (s.height + grow), -n.z * grow);
+    case ShapeKind::kBox:
+        return (s.x / 2 + grow) * std::fabs(n.x) + (s.y / 2 + grow) * std::fabs(n.y) + (s.z / 2 + grow) * std::fabs(n.z);
+    }
+    return 0;
+}
+
+// The 8-point Gauss-Legendre rule on [-1, 1].
+constexpr double kNodes[8] = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290, -0.1834346424956498,
+                              0.1834346424956498,  0.5255324099163290,  0.7966664774136267,  0.9602898564975363};
+constexpr double kWeights[8] = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873, 0.3626837833783620,
+                                0.3626837833783620, 0.3137066458778873, 0.2223810344533745, 0.1012285362903763};
+
+// The nodes and weights of `panels` panels of the rule over [low, high].
+std::vector<std::pair<double, double>> Rule(double low, double high, int panels)
+{
+    std::vector<std::pair<double, double>> rule;
+    const double width = (high - low) / panels;
+    for (int k = 0; k < panels; ++k) {
+        const double middle = low + (k + 0.5) * width;
+        for (int i = 0; i < 8; ++i)
+            rule.push_back({middle + 0.5 * width * kNodes[i], 0.5 * width * kWeights[i]});
+    }
+    return rule;
+}
+
+// Calls f(point, weight) at each node of the shape's quadrature with `panels` panels in each of
+// its coordinates; the weights sum to its measure.
+template <typename F>
+void ForEachNode(const Shape &s, int panels, F f)
+{
+    const double two_pi = 2 * M_PI;
+    switch (s.kind) {
+    case ShapeKind::kLine:
+        for (const auto &[z, w] : Rule(0, s.length, panels))
+            f(Point3{0, 0, z}, w);
+        break;
+    case ShapeKind::kDisk:
+        for (const auto &[r, wr] : Rule(0, s.radius, panels))
+            for (const auto &[phi, wp] : Rule(0, two_pi, panels))
+                f(Point3{r * std::cos(phi), r * std::sin(phi), 0}, wr * wp * r);
+        break;
+    case ShapeKind::kRectangle:
+        for (const auto &[x, wx] : Rule(-s.x / 2, s.x / 2, panels))
+            for (const auto &[y, wy] : Rule(-s.y / 2, s.y / 2, panels))
+                f(Point3{x, y, 0}, wx * wy);
+        break;
+    case ShapeKind::kSphere:
+        for (const auto &[r, wr] : Rule(0, s.radius, panels))
+            for (const auto &[c, wc] : Rule(-1, 1, panels))
+                for (const auto &[phi, wp] : Rule(0, two_pi, panels)) {
+                    const double sine = std::sqrt(std::max(0.0, 1 - c * c));
+                    f(Point3{r * sine * std::cos(phi), r * sine * std::sin(phi), r * c}, wr * wc * wp * r * r);
+                }
+        break;
+    case ShapeKind::kCylinder:
+        for (const auto &[r, wr] : Rule(0, s.radius, panels))
+            for (const auto &[phi, wp] : Rule(0, two_pi, panels))
+                for (const auto &[z, wz] : Rule(0, s.height, panels))
+                    f(Point3{r * std::cos(phi), r * std::sin(phi), z}, wr * wp * wz * r);
+        break;
+    case ShapeKind::kBox:
+        for (const auto &[x, wx] : Rule(-s.x / 2, s.x / 2, panels))
+            for (const auto &[y, wy] : Rule(-s.y / 2, s.y / 2, panels))
+                for (const auto &[z, wz] : Rule(-s.z / 2, s.z / 2, panels))
+                    f(Point3{x, y, z}, wx * wy * wz);
+        break;
+    }
+}
+
+int Dimensions(const Shape &s)
+{
+    return s.kind == ShapeKind::kLine ? 1 : s.solid() ? 3 : 2;
+}
+
+}  // namespace
+
+double Shape::Measure() const
+{
+    switch (kind) {
+    case ShapeKind::kLine: return length;
+    case ShapeKind::kDisk: return M_PI * radius * radius;
+    case ShapeKind::kRectangle: return x * y;
+    case ShapeKind::kSphere: return 4.0 / 3.0 * M_PI * radius * radius * radius;
+    case ShapeKind::kCylinder: return M_PI * radius * radius * height;
+    case ShapeKind::kBox: return x * y * z;
+    }
+    return 0;
+}
+
+Shape ParseShape(std::string_view text)
+{
+    std::vector<std::string> words;
+    for (const Word &w : Words(text, IsBlank))
+        words.emplace_back(w.text);
+    std::vector<std::string> kinds;
+    for (const ShapeName &n : ShapeNames())
+        kinds.push_back(n.name);
+    const std::string shapes = Listed(kinds, "or");
+    if (words.empty())
+        throw Error("no shape given: " + shapes);
+    const ShapeName *found = nullptr;
+    for (const ShapeName &n : ShapeNames())
+        if (words[0] == n.name)
+            found = &n;
+    if (found == nullptr)
+        throw Error("unknown shape " + Quoted(words[0]) + ": " + shapes);
+    Shape shape;
+    shape.kind = found->kind;
+    std::map<std::string, double> sizes;
+    std::vector<std::string> needed(found->sizes.begin(), found->sizes.end());
+    const std::string wanted = std::string("a ") + found->name + " has " + Listed(needed, "and") +
+                               ", each as size=LENGTH (such as " + needed[0] + "=30cm)";
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::size_t equals = words[i].find('=');
+        const std::string key = words[i].substr(0, equals);
+        if (equals == std::string::npos || std::find(needed.begin(), needed.end(), key) == needed.end())
+            throw Error("bad shape " + Quoted(text) + ": " + Quoted(words[i]) + " is none of its sizes: " + wanted);
+        if (sizes.count(key))
+            throw Error("bad shape " + Quoted(text) + ": " + key + " given twice");
+        const double cm = ParseLength(words[i].substr(equals + 1), key.c_str());
+        if (!(cm > 0) || !std::isfinite(cm))
+            throw Error("bad shape " + Quoted(text) + ": " + key + " is a length above zero");
+        sizes[key] = cm;
+    }
+    for (const std::string &key : needed)
+        if (!sizes.count(key))
+            throw Error("bad shape " + Quoted(text) + ": " + wanted);
+    const auto size = [&](const char *key) { return sizes.count(key) ? sizes[key] : 0.0; };
+    shape.radius = size("radius");
+    shape.height = size("height");
+    shape.length = size("length");
+    shape.x = size("x");
+    shape.y = size("y");
+    shape.z = size("z");
+    return shape;
+}
+
+ShapedSource::ShapedSource(std::vector<SpectrumLine> lines, Shape shape, std::optional<Material> fill,
+                           std::optional<Layer> clad, std::vector<std::string> labels)
+    : lines_(CheckLines(std::move(lines), kSourceLines)),
+      labels_(std::move(labels)),
+      shape_(shape),
+      fill_(std::move(fill)),
+      clad_(std::move(clad))
+{
+    if (!labels_.empty() && labels_.size() != lines_.size())
+        throw Error("a label for each line of the source, or none");
+    if (!(shape_.Measure() > 0) || !std::isfinite(shape_.Measure()))
+        throw Error("a shape of sizes above zero");
+    if ((fill_ || clad_) && !shape_.solid())
+        throw Error("a line, disk or rectangle has no volume for a fill or a clad: give a sphere, cylinder or box");
+    if (fill_ && !fill_->density())
+        throw Error("no density known for the fill " + Quoted(fill_->name()) + ": give one as MATERIAL@RHO");
+    if (clad_) {
+        if (!clad_->thickness || !(*clad_->thickness > 0) || !std::isfinite(*clad_->thickness))
+            throw Error("a clad has a thickness above zero");
+        if (!clad_->material.density())
+            throw Error("no density known for the clad " + Quoted(clad_->material.name()));
+    }
+}
+
+Point3 ShapedSource::PointAt(double distance) const
+{
+    const double clad = clad_ ? *clad_->thickness : 0;
+    switch (shape_.kind) {
+    case ShapeKind::kLine: return {distance, 0, shape_.length / 2};
+    case ShapeKind::kDisk: return {shape_.radius + distance, 0, 0};
+    case ShapeKind::kRectangle: return {shape_.x / 2 + distance, 0, 0};
+    case ShapeKind::kSphere: return {shape_.radius + clad + distance, 0, 0};
+    case ShapeKind::kCylinder: return {shape_.radius + clad + distance, 0, shape_.height / 2};
+    case ShapeKind::kBox: return {shape_.x / 2 + clad + distance, 0, 0};
+    }
+    return {};
+}
+
+DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup,
+                                RateOptions options, double tolerance, double *estimate) const
+{
+    if (!(tolerance >= 1e-12 && tolerance <= 0.1))
+        throw Error("bad tolerance " + NumberText(tolerance) + ": from 1e-12 to 0.1");
+    const double clad = clad_ ? *clad_->thickness : 0;
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+        throw Error("bad point: its coordinates are numbers");
+    if (Inside(shape_, clad, point))
+        throw Error("the point lies in the source or on its surface: the rates there are not computed yet");
+    std::vector<Material> media;
+    if (fill_)
+        media.push_back(*fill_);
+    if (clad_)
+        media.push_back(clad_->material);
+    double slab_thickness = 0;
+    for (const Layer &slab : slabs) {
+        if (!slab.thickness)
+            throw Error("a slab of " + Quoted(slab.material.name()) + " without thickness: give each its thickness");
+        media.push_back(slab.material);
+        slab_thickness += *slab.thickness;
+    }
+    const Point3 normal = SlabNormal(shape_, point);
+    const double room = Dot(normal, point) - Reach(shape_, clad, normal);
+    if (slab_thickness > room)
+        throw Error("the slabs (" + NumberText(slab_thickness) + " cm) do not fit between the source and the point (" +
+                    NumberText(room) + " cm)");
+    const PointKernel kernel(lines_, media, lookup, options);
+    const double per = 1 / shape_.Measure();
+
+    // The kernel integrated over the shape, panels doubled in each coordinate until two estimates
+    // agree; each line's rates summed with the weights.
+    const auto integrate = [&](int panels) {
+        DoseRates sum;
+        sum.lines.resize(lines_.size());
+        std::vector<double> paths(media.size());
+        ForEachNode(shape_, panels, [&](const Point3 &p, double weight) {
+            const Point3 d = Minus(point, p);
+            const double r = Norm(d);
+            const Point3 u = {d.x / r, d.y / r, d.z / r};
+            std::size_t k = 0;
+            double inside = 0;
+            if (shape_.solid()) {
+                const double own = std::min(Exit(shape_, 0, p, u), r);
+                if (fill_)
+                    paths[k++] = own;
+                if (clad_) {
+                    paths[k++] = std::min(Exit(shape_, clad, p, u), r) - own;
+                    inside = paths[k - 1];
+                }
+                inside += own;
+            }
+            // Through the slabs at the ray's angle to their normal; where rounding lets them
+            // exceed what the ray has left, scaled to fit.
+            const double cosine = Dot(u, normal);
+            const double across = slab_thickness > 0 ? slab_thickness / cosine : 0;
+            const double scale = across > r - inside ? (r - inside) / across : 1.0;
+            for (const Layer &slab : slabs)
+                paths[k++] = *slab.thickness / cosine * scale;
+            // The pieces may add up to an ulp more than the ray: the ray is then that long.
+            double total = 0;
+            for (double path : paths)
+                total += path;
+            const DoseRates at = kernel.Along(std::max(r, total), paths);
+            const double w = weight * per;
+            sum.unshielded += w * at.unshielded;
+            sum.narrow += w * at.narrow;
+            sum.broad += w * at.broad;
+            for (std::size_t i = 0; i < at.lines.size(); ++i) {
+                sum.lines[i].unshielded += w * at.lines[i].unshielded;
+                sum.lines[i].narrow += w * at.lines[i].narrow;
+                sum.lines[i].broad += w * at.lines[i].broad;
+            }
+            for (const std::string &warning : at.warnings)
+                if (std::find(sum.warnings.begin(), sum.warnings.end(), warning) == sum.warnings.end())
+                    sum.warnings.push_back(warning);
+        });
+        return sum;
+    };
+    const auto apart = [](double a, double b) { return std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b)); };
+    // The most nodes tried: 8^3 a panel in three dimensions, up to 64 panels a coordinate in one.
+    const int most_panels = Dimensions(shape_) == 1 ? 1024 : Dimensions(shape_) == 2 ? 64 : 16;
+    DoseRates last = integrate(1);
+    for (int panels = 2; panels <= most_panels; panels *= 2) {
+        DoseRates next = integrate(panels);
+        double change = 0;
+        for (const auto &[a, b] : {std::pair{last.narrow, next.narrow}, std::pair{last.broad, next.broad},
+                                   std::pair{last.unshielded, next.unshielded}})
+            if (a != b)
+                change = std::max(change, apart(a, b));
+        last = std::move(next);
+        if (change <= tolerance) {
+            if (estimate)
+                *estimate = change;
+            for (std::size_t i = 0; i < last.lines.size(); ++i) {
+                LineRate &line = last.lines[i];
+                line.energy = lines_[i].energy;
+                line.emitted = lines_[i].weight;
+                // What the volume's rays add up to, as one ray would: the depth and B it amounts to.
+                line.depth_mfp = line.narrow > 0 && line.unshielded > 0 ? -std::log(line.narrow / line.unshielded) : 0;
+                line.buildup = line.buildup_other = line.narrow > 0 ? line.broad / line.narrow : 1;
+            }
+            last.rule = options.rule;
+            last.dose = options.dose;
+            return last;
+        }
+    }
+    throw Error("the integration over the " + std::string(ShapeNames()[static_cast<int>(shape_.kind)].name) +
+                " did not settle within " + NumberText(tolerance) + ": the point may be too near it");
+}
+
+DoseRates ShapedSource::Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup,
+                              RateOptions options) const
+{
+    if (!(distance > 0) || !std::isfinite(distance))
+        throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
+    return RatesAt(PointAt(distance), layers, lookup, options);
+}
+
+std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vector<double> &, double,
+                                                                std::vector<Layer>, const Lookup &, RateOptions,
+                                                                bool) const
+{
+    throw Error("the thickness for a rate is not computed yet for a source with a shape");
+}
+
+std::vector<double> ShapedSource::RatesOfLast(const std::vector<double> &, double, std::vector<Layer>,
+                                              const Lookup &, RateOptions, bool) const
+{
+    throw Error("the rates against a layer's thickness are not computed yet for a source with a shape");
+}
+
+}  // namespace att

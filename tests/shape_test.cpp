@@ -1,0 +1,124 @@
+// Sources with a shape against the closed forms of the uncollided flux, each evaluated here by a
+// means of its own (a Simpson sum of the Sievert integral, the library's exponential integral):
+// a line seen from its middle, bare and behind a slab; a disk seen on its axis, bare and behind a
+// slab. And what a shape must refuse.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <att/error.h>
+#include <att/layer.h>
+#include <att/material.h>
+#include <att/shape.h>
+#include <att/source.h>
+
+namespace {
+
+const std::vector<att::SpectrumLine> kLine = {{661.657, 1e9}};
+
+// The bare rate of the same photons from a point at the distance (cm): S k / (4 pi h^2).
+double PointRate(double h)
+{
+    return att::PointSource(kLine).Rates(h, {}).unshielded;
+}
+
+// The Sievert integral F(theta, b) = integral from 0 to theta of exp(-b sec t) dt, by Simpson's rule.
+double Sievert(double theta, double b)
+{
+    const int n = 20000;
+    const double step = theta / n;
+    double sum = 0;
+    for (int i = 0; i <= n; ++i) {
+        const double f = std::exp(-b / std::cos(i * step));
+        sum += f * (i == 0 || i == n ? 1 : i % 2 ? 4 : 2);
+    }
+    return sum * step / 3;
+}
+
+double E1(double x)
+{
+    return -std::expint(-x);
+}
+
+TEST(Shape, LineAgainstItsClosedForms)
+{
+    const double length = 200, h = 50, lead = 2;
+    const att::Shape line = att::ParseShape("line length=2m");
+    const att::ShapedSource source(kLine, line);
+    const att::Point3 at = source.PointAt(h);
+    EXPECT_EQ(at.z, 100);
+    const double theta = std::atan(length / 2 / h);
+    // Bare: S k / (4 pi L h) (theta1 + theta2).
+    const att::DoseRates bare = source.RatesAt(at, {}, {}, {}, 1e-10);
+    EXPECT_NEAR(bare.unshielded / (PointRate(h) * h / length * 2 * theta), 1, 1e-6);
+    // Behind a slab of lead: S k / (4 pi L h) (F(theta1, mu t) + F(theta2, mu t)).
+    const att::Material pb = att::Resolve("Pb");
+    const double mu = pb.MuRho(661.657) * *pb.density();
+    const att::DoseRates behind = source.RatesAt(at, {{pb, lead}}, {}, {}, 1e-10);
+    EXPECT_NEAR(behind.narrow / (PointRate(h) * h / length * 2 * Sievert(theta, mu * lead)), 1, 1e-6);
+    EXPECT_GT(behind.broad, behind.narrow);
+}
+
+TEST(Shape, DiskOnItsAxisAgainstItsClosedForms)
+{
+    const double radius = 30, h = 40, steel = 1.5;
+    const att::ShapedSource source(kLine, att::ParseShape("disk radius=30cm"));
+    const double area = M_PI * radius * radius;
+    const att::Point3 on_axis{0, 0, h};
+    // Bare: S_A / 4 ln(1 + R^2 / h^2).
+    const att::DoseRates bare = source.RatesAt(on_axis, {}, {}, {}, 1e-10);
+    EXPECT_NEAR(bare.unshielded / (PointRate(h) * M_PI * h * h / area * std::log(1 + radius * radius / (h * h))), 1,
+                1e-6);
+    // Behind a slab: S_A / 2 (E1(b) - E1(b sec theta)), b = mu t, sec theta = sqrt(1 + R^2 / h^2).
+    const att::Material fe = att::Resolve("Fe");
+    const double b = fe.MuRho(661.657) * *fe.density() * steel, secant = std::sqrt(1 + radius * radius / (h * h));
+    const att::DoseRates behind = source.RatesAt(on_axis, {{fe, steel}}, {}, {}, 1e-10);
+    EXPECT_NEAR(behind.narrow / (PointRate(h) * 2 * M_PI * h * h / area * (E1(b) - E1(b * secant))), 1, 1e-6);
+}
+
+// A drum far away is a point; its own waste and its steel wall take their share near it.
+TEST(Shape, ADrumFromFarAndNear)
+{
+    const att::Shape drum = att::ParseShape("cylinder radius=28.6cm height=88cm");
+    const att::ShapedSource empty(kLine, drum);
+    const att::Point3 far = empty.PointAt(1e5);
+    EXPECT_NEAR(empty.RatesAt(far, {}).unshielded / PointRate(far.x), 1, 1e-3);
+    att::Material waste = att::Resolve("concrete");
+    waste.SetDensity(1.5);
+    const att::ShapedSource full(kLine, drum, waste, att::Layer{att::Resolve("Fe"), 0.15});
+    const att::DoseRates bare = empty.Rates(100, {}), shielded = full.Rates(100 - 0.15, {});
+    EXPECT_LT(shielded.narrow, 0.6 * bare.narrow);
+    EXPECT_GT(shielded.broad, shielded.narrow);
+}
+
+TEST(Shape, WhatAShapeRefuses)
+{
+    const struct {
+        const char *text;
+        const char *message;
+    } kBad[] = {
+        {"cube x=1m", "unknown shape \"cube\": line, disk, rectangle, sphere, cylinder or box"},
+        {"cylinder radius=1m", "a cylinder has radius and height"},
+        {"sphere radius=-5cm", "radius is a length above zero"},
+        {"sphere radius=5cm radius=6cm", "radius given twice"},
+        {"disk r=5cm", "\"r=5cm\" is none of its sizes"},
+        {"", "no shape given"},
+    };
+    for (const auto &bad : kBad) {
+        try {
+            att::ParseShape(bad.text);
+            ADD_FAILURE() << bad.text << " was taken";
+        } catch (const att::Error &error) {
+            EXPECT_NE(std::string(error.what()).find(bad.message), std::string::npos) << error.what();
+        }
+    }
+    const att::ShapedSource sphere(kLine, att::ParseShape("sphere radius=10cm"), att::Resolve("water"));
+    EXPECT_THROW(sphere.RatesAt({5, 0, 0}, {}), att::Error);  // inside
+    EXPECT_THROW(sphere.Rates(5, {{att::Resolve("Pb"), 6}}), att::Error);  // slabs thicker than the room
+    EXPECT_THROW(att::ShapedSource(kLine, att::ParseShape("disk radius=1m"), att::Resolve("water")), att::Error);
+}
+
+}  // namespace
