@@ -164,53 +164,87 @@ std::vector<std::pair<double, double>> Rule(double low, double high, int panels)
     return rule;
 }
 
-// Calls f(point, weight) at each node of the shape's quadrature with `panels` panels in each of
-// its coordinates; the weights sum to its measure.
-template <typename F>
-void ForEachNode(const Shape &s, int panels, F f)
+// The shape's coordinates: each one's range, and the point and volume element (Jacobian) of a
+// set of them. Where the point lies in the plane y = 0 the integrand is the same at y and -y, and
+// the angle (or y) runs over half its range, counted twice.
+struct Coordinates {
+    std::vector<std::pair<double, double>> ranges;
+    double mirror = 1;  // 2 where half the range stands for the whole
+    Point3 (*point)(const Shape &, const double *c) = nullptr;
+    double (*jacobian)(const double *c) = nullptr;
+};
+
+Coordinates CoordinatesOf(const Shape &s, bool mirrored)
 {
-    const double two_pi = 2 * M_PI;
+    const double angle = mirrored ? M_PI : 2 * M_PI;
+    Coordinates c;
+    c.mirror = mirrored ? 2 : 1;
+    const auto one = [](const double *) { return 1.0; };
     switch (s.kind) {
     case ShapeKind::kLine:
-        for (const auto &[z, w] : Rule(0, s.length, panels))
-            f(Point3{0, 0, z}, w);
+        c.ranges = {{0, s.length}};
+        c.mirror = 1;
+        c.point = [](const Shape &, const double *v) { return Point3{0, 0, v[0]}; };
+        c.jacobian = one;
         break;
     case ShapeKind::kDisk:
-        for (const auto &[r, wr] : Rule(0, s.radius, panels))
-            for (const auto &[phi, wp] : Rule(0, two_pi, panels))
-                f(Point3{r * std::cos(phi), r * std::sin(phi), 0}, wr * wp * r);
+        c.ranges = {{0, s.radius}, {0, angle}};
+        c.point = [](const Shape &, const double *v) { return Point3{v[0] * std::cos(v[1]), v[0] * std::sin(v[1]), 0}; };
+        c.jacobian = [](const double *v) { return v[0]; };
         break;
     case ShapeKind::kRectangle:
-        for (const auto &[x, wx] : Rule(-s.x / 2, s.x / 2, panels))
-            for (const auto &[y, wy] : Rule(-s.y / 2, s.y / 2, panels))
-                f(Point3{x, y, 0}, wx * wy);
+        c.ranges = {{-s.x / 2, s.x / 2}, {mirrored ? 0 : -s.y / 2, s.y / 2}};
+        c.point = [](const Shape &, const double *v) { return Point3{v[0], v[1], 0}; };
+        c.jacobian = one;
         break;
     case ShapeKind::kSphere:
-        for (const auto &[r, wr] : Rule(0, s.radius, panels))
-            for (const auto &[c, wc] : Rule(-1, 1, panels))
-                for (const auto &[phi, wp] : Rule(0, two_pi, panels)) {
-                    const double sine = std::sqrt(std::max(0.0, 1 - c * c));
-                    f(Point3{r * sine * std::cos(phi), r * sine * std::sin(phi), r * c}, wr * wc * wp * r * r);
-                }
+        c.ranges = {{0, s.radius}, {-1, 1}, {0, angle}};
+        c.point = [](const Shape &, const double *v) {
+            const double sine = std::sqrt(std::max(0.0, 1 - v[1] * v[1]));
+            return Point3{v[0] * sine * std::cos(v[2]), v[0] * sine * std::sin(v[2]), v[0] * v[1]};
+        };
+        c.jacobian = [](const double *v) { return v[0] * v[0]; };
         break;
     case ShapeKind::kCylinder:
-        for (const auto &[r, wr] : Rule(0, s.radius, panels))
-            for (const auto &[phi, wp] : Rule(0, two_pi, panels))
-                for (const auto &[z, wz] : Rule(0, s.height, panels))
-                    f(Point3{r * std::cos(phi), r * std::sin(phi), z}, wr * wp * wz * r);
+        c.ranges = {{0, s.radius}, {0, angle}, {0, s.height}};
+        c.point = [](const Shape &, const double *v) {
+            return Point3{v[0] * std::cos(v[1]), v[0] * std::sin(v[1]), v[2]};
+        };
+        c.jacobian = [](const double *v) { return v[0]; };
         break;
     case ShapeKind::kBox:
-        for (const auto &[x, wx] : Rule(-s.x / 2, s.x / 2, panels))
-            for (const auto &[y, wy] : Rule(-s.y / 2, s.y / 2, panels))
-                for (const auto &[z, wz] : Rule(-s.z / 2, s.z / 2, panels))
-                    f(Point3{x, y, z}, wx * wy * wz);
+        c.ranges = {{-s.x / 2, s.x / 2}, {mirrored ? 0 : -s.y / 2, s.y / 2}, {-s.z / 2, s.z / 2}};
+        c.point = [](const Shape &, const double *v) { return Point3{v[0], v[1], v[2]}; };
+        c.jacobian = one;
         break;
     }
+    return c;
 }
 
-int Dimensions(const Shape &s)
+// Calls f(point, weight) at each node of the coordinates' quadrature, panels[i] panels of the
+// rule in coordinate i; the weights sum to the shape's measure.
+template <typename F>
+void ForEachNode(const Shape &s, const Coordinates &c, const std::vector<int> &panels, F f)
 {
-    return s.kind == ShapeKind::kLine ? 1 : s.solid() ? 3 : 2;
+    std::vector<std::vector<std::pair<double, double>>> rules;
+    for (std::size_t i = 0; i < c.ranges.size(); ++i)
+        rules.push_back(Rule(c.ranges[i].first, c.ranges[i].second, panels[i]));
+    const std::size_t n = rules.size();
+    std::vector<std::size_t> at(n, 0);
+    double v[3] = {0, 0, 0};
+    for (;;) {
+        double weight = c.mirror;
+        for (std::size_t i = 0; i < n; ++i) {
+            v[i] = rules[i][at[i]].first;
+            weight *= rules[i][at[i]].second;
+        }
+        f(c.point(s, v), weight * c.jacobian(v));
+        std::size_t i = 0;
+        while (i < n && ++at[i] == rules[i].size())
+            at[i++] = 0;
+        if (i == n)
+            return;
+    }
 }
 
 }  // namespace
@@ -346,11 +380,13 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
 
     // The kernel integrated over the shape, panels doubled in each coordinate until two estimates
     // agree; each line's rates summed with the weights.
-    const auto integrate = [&](int panels) {
+    const bool mirrored = point.y == 0 && shape_.kind != ShapeKind::kLine;
+    const Coordinates coordinates = CoordinatesOf(shape_, mirrored);
+    const auto integrate = [&](const std::vector<int> &panels) {
         DoseRates sum;
         sum.lines.resize(lines_.size());
         std::vector<double> paths(media.size());
-        ForEachNode(shape_, panels, [&](const Point3 &p, double weight) {
+        ForEachNode(shape_, coordinates, panels, [&](const Point3 &p, double weight) {
             const Point3 d = Minus(point, p);
             const double r = Norm(d);
             const Point3 u = {d.x / r, d.y / r, d.z / r};
@@ -393,33 +429,58 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
         });
         return sum;
     };
-    const auto apart = [](double a, double b) { return std::fabs(a - b) / std::max(std::fabs(a), std::fabs(b)); };
-    // The most nodes tried: 8^3 a panel in three dimensions, up to 64 panels a coordinate in one.
-    const int most_panels = Dimensions(shape_) == 1 ? 1024 : Dimensions(shape_) == 2 ? 64 : 16;
-    DoseRates last = integrate(1);
-    for (int panels = 2; panels <= most_panels; panels *= 2) {
-        DoseRates next = integrate(panels);
+    const auto apart = [](const DoseRates &a, const DoseRates &b) {
         double change = 0;
-        for (const auto &[a, b] : {std::pair{last.narrow, next.narrow}, std::pair{last.broad, next.broad},
-                                   std::pair{last.unshielded, next.unshielded}})
-            if (a != b)
-                change = std::max(change, apart(a, b));
-        last = std::move(next);
-        if (change <= tolerance) {
+        for (const auto &[x, y] : {std::pair{a.narrow, b.narrow}, std::pair{a.broad, b.broad},
+                                   std::pair{a.unshielded, b.unshielded}})
+            if (x != y)
+                change = std::max(change, std::fabs(x - y) / std::max(std::fabs(x), std::fabs(y)));
+        return change;
+    };
+    // Each coordinate's panels doubled in turn: the one whose doubling changes the estimate most
+    // is kept doubled, until no doubling changes it by more than the tolerance. Coordinates in
+    // which the integrand is smooth (a drum's height seen from its side) stay at one panel.
+    const std::size_t n = coordinates.ranges.size();
+    std::vector<int> panels(n, 1);
+    DoseRates base = integrate(panels);
+    for (;;) {
+        double most = -1;
+        std::size_t worst = 0;
+        DoseRates finer;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<int> trial = panels;
+            trial[i] *= 2;
+            DoseRates t = integrate(trial);
+            const double change = apart(base, t);
+            if (change > most) {
+                most = change;
+                worst = i;
+                finer = std::move(t);
+            }
+        }
+        panels[worst] *= 2;
+        base = std::move(finer);
+        if (most <= tolerance) {
             if (estimate)
-                *estimate = change;
-            for (std::size_t i = 0; i < last.lines.size(); ++i) {
-                LineRate &line = last.lines[i];
+                *estimate = most;
+            for (std::size_t i = 0; i < base.lines.size(); ++i) {
+                LineRate &line = base.lines[i];
                 line.energy = lines_[i].energy;
                 line.emitted = lines_[i].weight;
                 // What the volume's rays add up to, as one ray would: the depth and B it amounts to.
                 line.depth_mfp = line.narrow > 0 && line.unshielded > 0 ? -std::log(line.narrow / line.unshielded) : 0;
                 line.buildup = line.buildup_other = line.narrow > 0 ? line.broad / line.narrow : 1;
             }
-            last.rule = options.rule;
-            last.dose = options.dose;
-            return last;
+            base.rule = options.rule;
+            base.dose = options.dose;
+            return base;
         }
+        // The next round's largest trial, in nodes: beyond a few million the point is too near.
+        double nodes = 2;
+        for (int p : panels)
+            nodes *= 8.0 * p;
+        if (nodes > 4e6)
+            break;
     }
     throw Error("the integration over the " + std::string(ShapeNames()[static_cast<int>(shape_.kind)].name) +
                 " did not settle within " + NumberText(tolerance) + ": the point may be too near it");
