@@ -26,6 +26,7 @@
 #include <att/number.h>
 #include <att/quantity.h>
 #include <att/request.h>
+#include <att/shape.h>
 #include <att/source.h>
 #include <att/source_report.h>
 #include <att/spectrum.h>
@@ -94,6 +95,25 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
             Refuse(error, "--nuclide: ");
         }
     }
+    // With --shape, the lines spread over it.
+    const att::ShapedSource *shaped = nullptr;
+    if (const std::optional<att::ShapePlan> plan = Plan([&] { return att::PlanShape(s); })) {
+        try {
+            auto spread = std::make_unique<att::ShapedSource>(source->lines(), att::ParseShape(plan->shape), plan->fill,
+                                                              plan->clad, source->labels());
+            if (s.tolerance)
+                spread->SetTolerance(*s.tolerance);
+            summary.push_back({"shape", std::nullopt, "cm", att::ShapeText(spread->shape())});
+            if (plan->fill)
+                summary.push_back({"fill", plan->fill->density(), "g/cm3", plan->fill->name()});
+            if (plan->clad)
+                summary.push_back({"clad", plan->clad->thickness, "cm", plan->clad->material.name()});
+            shaped = spread.get();
+            source = std::move(spread);
+        } catch (const att::Error &error) {
+            Refuse(error, "--shape: ");
+        }
+    }
     q.lookup = s.conditions.lookup;
     q.options.rule = s.conditions.layer_rule;
     q.options.dose = s.dose.value_or(att::DoseQuantity::kAirKerma);
@@ -118,6 +138,8 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
         q.distance = distance;
         try {
             reports.push_back(att::ReportSource(*source, q, summary));
+            if (shaped)
+                reports.back().summary.push_back({"integration_estimate", shaped->last_estimate(), ""});
         } catch (const att::Error &error) {
             Refuse(error);
         }

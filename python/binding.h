@@ -30,6 +30,7 @@
 #include <att/layer.h>
 #include <att/nuclide.h>
 #include <att/options.h>
+#include <att/shape.h>
 #include <att/source_report.h>
 
 namespace py = pybind11;

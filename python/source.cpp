@@ -244,6 +244,53 @@ void DefinePointSource(py::class_<att::PointSource, att::Source> &point)
     });
 }
 
+// A source spread over a shape.
+void DefineShapedSource(py::module_ &module)
+{
+    py::class_<att::ShapedSource, att::Source> shaped(module, "ShapedSource",
+        "ShapedSource(source, shape, *, fill=None, clad=None, tolerance=1e-3): the lines of a source\n"
+        "(a PointSource) spread evenly over a shape: \"line length=2m\", \"disk radius=30cm\",\n"
+        "\"rectangle x=1m y=2m\", \"sphere radius=5cm\", \"cylinder radius=28.6cm height=88cm\" or\n"
+        "\"box x=1m y=1m z=50cm\"; fill is its own material (a Material with a density, or a name),\n"
+        "clad a wall around it, a (material, thickness) pair. air_kerma_rate(distance, stack) gives\n"
+        "the rates at the point on the x axis at the distance from its surface (a cylinder's side at\n"
+        "mid-height), the stack's layers as slabs before it, the point kernel integrated over the\n"
+        "shape until two estimates agree within the tolerance (last_estimate). thickness_for is not\n"
+        "computed yet for a shape.");
+    shaped.def(py::init([](const att::Source &source, const std::string &shape, const py::object &fill,
+                           const py::object &clad, double tolerance) {
+                   std::optional<att::Material> material;
+                   if (!fill.is_none())
+                       material = py::isinstance<att::Material>(fill) ? fill.cast<att::Material>()
+                                                                      : MakeMaterial(fill.cast<std::string>(), std::nullopt);
+                   std::optional<att::Layer> wall;
+                   if (!clad.is_none()) {
+                       const py::tuple pair = clad.cast<py::tuple>();
+                       if (pair.size() != 2)
+                           throw py::value_error("a clad is a (material, thickness) pair");
+                       const att::Material m = py::isinstance<att::Material>(pair[0])
+                                                   ? pair[0].cast<att::Material>()
+                                                   : MakeMaterial(pair[0].cast<std::string>(), std::nullopt);
+                       wall = att::Layer{m, AsDouble(pair[1], "thickness", att::ParseThickness)};
+                   }
+                   return Core([&] {
+                       att::ShapedSource s(source.lines(), att::ParseShape(shape), material, wall, source.labels());
+                       s.SetTolerance(tolerance);
+                       return s;
+                   });
+               }),
+               py::arg("source"), py::arg("shape"), py::kw_only(), py::arg("fill") = py::none(),
+               py::arg("clad") = py::none(), py::arg("tolerance") = 1e-3);
+    shaped.def_property_readonly(
+        "shape", [](const att::ShapedSource &s) { return att::ShapeText(s.shape()); }, "The shape, its sizes in cm.");
+    shaped.def_property_readonly(
+        "last_estimate", &att::ShapedSource::last_estimate,
+        "The relative difference of the two last estimates of the integration the last rates took.");
+    shaped.def("__repr__", [](const att::ShapedSource &s) {
+        return "ShapedSource(" + std::to_string(s.lines().size()) + " lines, " + att::ShapeText(s.shape()) + ")";
+    });
+}
+
 }  // namespace
 
 void DefineSource(py::module_ &module)
@@ -260,6 +307,7 @@ void DefineSource(py::module_ &module)
     DefineRates(source);
     DefineThicknessFor(source);
     DefinePointSource(point);
+    DefineShapedSource(module);
 }
 
 }  // namespace attpy

@@ -6,6 +6,7 @@
 #include <att/dose.h>
 #include <att/error.h>
 #include <att/nuclide.h>
+#include <att/shape.h>
 #include <att/units.h>
 
 namespace att {
@@ -74,6 +75,38 @@ const std::vector<OptionInfo> kOptions = {
      "buildup-medium", false,
      [](Request &r, std::string_view v) {
          r.buildup_medium = std::string(v);
+     }},
+    {'\0', "shape", "S",
+     "of a source: its lines spread evenly over a shape, 'line length=L',\n"
+     "'disk radius=R', 'rectangle x=X y=Y', 'sphere radius=R', 'cylinder\n"
+     "radius=R height=H' or 'box x=X y=Y z=Z' (cm, or a length's unit):\n"
+     "the point kernel integrated over it, the point on the x axis at\n"
+     "--distance from its surface (a cylinder's side at mid-height), the\n"
+     "layers as slabs before it",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         ParseShape(v);  // its words checked where it is given
+         r.shape = std::string(v);
+     }},
+    {'\0', "fill", "MAT",
+     "with --shape: the source's own material, with its density\n"
+     "(concrete@1.5), which its photons cross on their way out",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.fill = std::string(v);
+     }},
+    {'\0', "clad", "'T MAT'",
+     "with --shape: a wall around it ('1.5mm Fe')",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.clad = std::string(v);
+     }},
+    {'\0', "tolerance", "TOL",
+     "with --shape: how near two successive estimates of the integration\n"
+     "must agree, relative (1e-3 by default); the summary gives the estimate",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.tolerance = ParseTolerance(v);
      }},
     {'\0', "source", "FILE",
      "a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"

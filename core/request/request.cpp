@@ -195,6 +195,13 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
 void CheckOptions(const Request &r)
 {
     const Conditions &c = r.conditions;
+    if (!r.shape && (r.fill || r.clad || r.tolerance))
+        Refuse(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance",
+               std::string(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance") + " is of a source with a shape: give "
+               "it with --shape");
+    if (r.shape && r.target)
+        Refuse("--target", "--target of a source with a shape is not computed yet: give the last layer its thickness "
+                           "and read the rates, or leave out --shape for a point source's thickness");
     const bool nuclides = !r.nuclides.empty(), distance = !r.distances.empty();
     if (r.source && nuclides)
         Refuse("--nuclide", "give the photon lines by --source FILE or by --nuclide NAME, not both");
@@ -219,10 +226,11 @@ void CheckOptions(const Request &r)
                          "--source");
         return;
     }
-    if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain || r.buildup_medium) {
+    if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain || r.buildup_medium ||
+        r.shape) {
         const char *option = distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
                              : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target"
-                             : r.chain ? "--chain" : "--buildup-medium";
+                             : r.chain ? "--chain" : r.buildup_medium ? "--buildup-medium" : "--shape";
         Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
@@ -281,6 +289,49 @@ std::vector<Layer> PlanSpectrumLayers(const Request &r, std::vector<Layer> layer
         material->reset();
     }
     return layers;
+}
+
+std::optional<ShapePlan> PlanShape(const Request &r)
+{
+    if (!r.shape)
+        return std::nullopt;
+    ShapePlan plan;
+    plan.shape = *r.shape;
+    try {
+        if (r.fill) {
+            // A material with its density after "@", as a layer's.
+            const std::string &text = *r.fill;
+            const std::size_t at = text.rfind('@');
+            Material material = Resolve(text.substr(0, at));
+            if (at != std::string::npos)
+                material.SetDensity(ParseDensity(text.substr(at + 1)));
+            if (!material.density())
+                throw Error("no density known for " + Quoted(text) + ": give it as MATERIAL@RHO, such as concrete@1.5");
+            plan.fill = material;
+        }
+    } catch (const Error &error) {
+        throw RequestError(error.what(), "--fill", false);
+    }
+    try {
+        if (r.clad) {
+            Layer layer = ParseLayer(*r.clad);
+            if (!layer.thickness)
+                throw Error("a clad has its thickness: '1.5mm Fe'");
+            plan.clad = layer;
+        }
+    } catch (const Error &error) {
+        throw RequestError(error.what(), "--clad", false, error.kind());
+    }
+    return plan;
+}
+
+double ParseTolerance(std::string_view text)
+{
+    double t = 0;
+    if (!WholeNumber(text, &t) || !(t >= 1e-12 && t <= 0.1))
+        throw RequestError("bad tolerance " + Quoted(text) + ": a fraction from 1e-12 to 0.1, such as 1e-3", "--tolerance",
+                           true);
+    return t;
 }
 
 std::optional<Material> PlanBuildupMedium(const Request &r)

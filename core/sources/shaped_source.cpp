@@ -1,6 +1,7 @@
 #include <att/shape.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -247,6 +248,16 @@ void ForEachNode(const Shape &s, const Coordinates &c, const std::vector<int> &p
     }
 }
 
+// A warning with its numbers left out: what kind of warning it is.
+std::string WarningKind(const std::string &warning)
+{
+    std::string kind;
+    for (char c : warning)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.')
+            kind += c;
+    return kind;
+}
+
 }  // namespace
 
 double Shape::Measure() const
@@ -325,13 +336,41 @@ ShapedSource::ShapedSource(std::vector<SpectrumLine> lines, Shape shape, std::op
     if ((fill_ || clad_) && !shape_.solid())
         throw Error("a line, disk or rectangle has no volume for a fill or a clad: give a sphere, cylinder or box");
     if (fill_ && !fill_->density())
-        throw Error("no density known for the fill " + Quoted(fill_->name()) + ": give one as MATERIAL@RHO");
+        throw Error("no density known for the fill " + Quoted(fill_->name()) + ": the paths through it need one");
     if (clad_) {
         if (!clad_->thickness || !(*clad_->thickness > 0) || !std::isfinite(*clad_->thickness))
             throw Error("a clad has a thickness above zero");
         if (!clad_->material.density())
-            throw Error("no density known for the clad " + Quoted(clad_->material.name()));
+            throw Error("no density known for the clad " + Quoted(clad_->material.name()) +
+                        ": the paths through it need one");
     }
+}
+
+void ShapedSource::SetTolerance(double tolerance)
+{
+    if (!(tolerance >= 1e-12 && tolerance <= 0.1))
+        throw Error("bad tolerance " + NumberText(tolerance) + ": from 1e-12 to 0.1");
+    tolerance_ = tolerance;
+}
+
+std::string ShapeText(const Shape &shape)
+{
+    for (const ShapeName &n : ShapeNames())
+        if (n.kind == shape.kind) {
+            std::string text = n.name;
+            for (const char *size : n.sizes) {
+                const std::string key = size;
+                const double cm = key == "radius"   ? shape.radius
+                                  : key == "height" ? shape.height
+                                  : key == "length" ? shape.length
+                                  : key == "x"      ? shape.x
+                                  : key == "y"      ? shape.y
+                                                    : shape.z;
+                text += " " + key + "=" + NumberText(cm);
+            }
+            return text;
+        }
+    return "";
 }
 
 Point3 ShapedSource::PointAt(double distance) const
@@ -383,6 +422,9 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
     const bool mirrored = point.y == 0 && shape_.kind != ShapeKind::kLine;
     const Coordinates coordinates = CoordinatesOf(shape_, mirrored);
     const auto integrate = [&](const std::vector<int> &panels) {
+        bool apart_rules = false;
+        double broad_other = 0;
+        std::vector<std::string> kinds;
         DoseRates sum;
         sum.lines.resize(lines_.size());
         std::vector<double> paths(media.size());
@@ -423,10 +465,25 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
                 sum.lines[i].narrow += w * at.lines[i].narrow;
                 sum.lines[i].broad += w * at.lines[i].broad;
             }
-            for (const std::string &warning : at.warnings)
-                if (std::find(sum.warnings.begin(), sum.warnings.end(), warning) == sum.warnings.end())
-                    sum.warnings.push_back(warning);
+            // The rules of layers apart along a ray: said once for the whole, with its rates.
+            if (at.broad_other) {
+                apart_rules = true;
+                broad_other += w * *at.broad_other;
+            } else {
+                broad_other += w * at.broad;
+            }
+            // Each other kind of warning once, as the first ray that gave it says it.
+            for (const std::string &warning : at.warnings) {
+                const std::string kind = WarningKind(warning);
+                if (kind.rfind("the broad-beam rate is", 0) == 0 ||
+                    std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+                    continue;
+                kinds.push_back(kind);
+                sum.warnings.push_back(warning);
+            }
         });
+        if (apart_rules)
+            sum.broad_other = broad_other;
         return sum;
     };
     const auto apart = [](const DoseRates &a, const DoseRates &b) {
@@ -473,6 +530,14 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
             }
             base.rule = options.rule;
             base.dose = options.dose;
+            if (base.broad_other) {
+                const LayerRule o = options.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+                const std::string unit = DoseRateUnit(options.dose);
+                base.warnings.push_back("the broad-beam rate is " + NumberText(base.broad, 6) + " " + unit + " by " +
+                                        LayerRuleName(options.rule) + "'s rule of layers and " +
+                                        NumberText(*base.broad_other, 6) + " " + unit + " by " + LayerRuleName(o) +
+                                        "'s: the layered buildup is uncertain here");
+            }
             return base;
         }
         // The next round's largest trial, in nodes: beyond a few million the point is too near.
@@ -491,7 +556,7 @@ DoseRates ShapedSource::Rates(double distance, const std::vector<Layer> &layers,
 {
     if (!(distance > 0) || !std::isfinite(distance))
         throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
-    return RatesAt(PointAt(distance), layers, lookup, options);
+    return RatesAt(PointAt(distance), layers, lookup, options, tolerance_, &last_estimate_);
 }
 
 std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vector<double> &, double,

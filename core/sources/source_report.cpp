@@ -18,7 +18,7 @@ std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bo
     for (const SummaryItem &item : items) {
         std::string number = item.value ? NumberText(*item.value, precision) : "";
         if (!item.text.empty()) {
-            number = item.text;
+            number = item.text + (number.empty() ? "" : " " + number);
             if (csv && number.find_first_of(",\"") != std::string::npos) {
                 std::string quoted = "\"";
                 for (char c : number)

@@ -603,3 +603,27 @@ def test_one_buildup_medium():
         co.air_kerma_rate(100, lead, buildup_medium="watr")
     with pytest.raises(TypeError, match="buildup_medium is a Material"):
         co.air_kerma_rate(100, lead, buildup_medium=1)
+
+
+def test_a_source_with_a_shape():
+    """A drum of Cs-137 and Co-60 in waste and a steel wall: the rates attcalc --shape prints, a far
+    point as a point source, and what a shape refuses."""
+    co = att.PointSource.nuclide([("Cs-137", "1GBq"), ("Co-60", "1GBq")])
+    drum = att.ShapedSource(co, "cylinder radius=28.6cm height=88cm", fill=att.Material("concrete", density=1.5),
+                            clad=("Fe", "1.5mm"))
+    assert isinstance(drum, att.Source) and drum.shape == "cylinder radius=28.6 height=88"
+    broad = drum.air_kerma_rate("1m")
+    assert 0 < drum.last_estimate <= 1e-3
+    out = subprocess.run([ATTCALC, "-p", "17", "--nuclide", "Cs-137 1GBq", "--nuclide", "Co-60 1GBq", "--distance", "1m",
+                          "--shape", "cylinder radius=28.6cm height=88cm", "--fill", "concrete@1.5", "--clad",
+                          "1.5mm Fe"], capture_output=True, text=True, check=True).stdout
+    assert "# air_kerma_rate_broad %.17g uGy/h" % broad in out
+    empty = att.ShapedSource(co, "sphere radius=5cm")
+    assert empty.air_kerma_rate("10m", buildup=False) == pytest.approx(co.air_kerma_rate(1005, buildup=False), rel=1e-4)
+    with pytest.raises(ValueError, match="not computed yet"):
+        drum.thickness_for("1uGy/h", 100, "Pb")
+    with pytest.raises(ValueError, match='no density known for the fill "H2O"'):
+        att.ShapedSource(co, "sphere radius=10cm", fill="H2O")
+    with pytest.raises(ValueError, match='unknown shape "cube"'):
+        att.ShapedSource(co, "cube x=1m")
+

@@ -88,6 +88,10 @@ struct Request {
     std::optional<DoseQuantity> dose;     // --dose
     std::optional<std::string> target;    // --target RATE, read once the quantity is known
     std::optional<std::string> buildup_medium;  // --buildup-medium M, read by PlanBuildupMedium
+    std::optional<std::string> shape;     // --shape S: the source spread over it (PlanShape)
+    std::optional<std::string> fill;      // --fill MAT: the shape's own material
+    std::optional<std::string> clad;      // --clad 'T MAT': a wall around it
+    std::optional<double> tolerance;      // --tolerance: of the integration over the shape
 
     // How the answer is written, and what else a front end is asked to do.
     bool csv = false;          // --csv
@@ -99,6 +103,18 @@ struct Request {
 
 // The material of --buildup-medium, if given. Throws RequestError (option "--buildup-medium").
 std::optional<Material> PlanBuildupMedium(const Request &request);
+
+// A source with a shape: --shape's, its fill (a material with a density, "concrete@1.5") and clad
+// (a layer, "1.5mm Fe"). Throws RequestError naming the option.
+struct ShapePlan {
+    std::string shape;  // as given
+    std::optional<Material> fill;
+    std::optional<Layer> clad;
+};
+std::optional<ShapePlan> PlanShape(const Request &request);
+
+// A tolerance of an integration: a fraction from 1e-12 to 0.1. Throws RequestError.
+double ParseTolerance(std::string_view text);
 
 // The cutoff of --cutoff (keV), read in the unit of -u; none where none is given. Throws
 // RequestError (option "--cutoff") for a text that is no energy or a cutoff that cannot be used.

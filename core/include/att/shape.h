@@ -75,8 +75,14 @@ public:
     DoseRates RatesAt(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup = {},
                       RateOptions options = {}, double tolerance = 1e-3, double *estimate = nullptr) const;
 
+    // The tolerance of Rates (1e-3 unless set); throws Error outside 1e-12 to 0.1.
+    void SetTolerance(double tolerance);
+    double tolerance() const { return tolerance_; }
+    // The estimate of the relative error of the last rates Rates gave.
+    double last_estimate() const { return last_estimate_; }
+
     // The point on the x axis at `distance` from the surface (a cylinder's side at mid-height, a
-    // line's middle), behind the layers as slabs, to the default tolerance.
+    // line's middle), behind the layers as slabs, to the tolerance.
     DoseRates Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
                     RateOptions options = {}) const override;
 
@@ -97,7 +103,12 @@ private:
     Shape shape_;
     std::optional<Material> fill_;
     std::optional<Layer> clad_;
+    double tolerance_ = 1e-3;
+    mutable double last_estimate_ = 0;
 };
+
+// A shape as text, as ParseShape reads it: "cylinder radius=28.6 height=88" (cm).
+std::string ShapeText(const Shape &shape);
 
 }  // namespace att
 
