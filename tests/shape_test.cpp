@@ -11,6 +11,7 @@
 
 #include <att/error.h>
 #include <att/layer.h>
+#include <att/library.h>
 #include <att/material.h>
 #include <att/shape.h>
 #include <att/source.h>
@@ -119,6 +120,59 @@ TEST(Shape, WhatAShapeRefuses)
     EXPECT_THROW(sphere.RatesAt({5, 0, 0}, {}), att::Error);  // inside
     EXPECT_THROW(sphere.Rates(5, {{att::Resolve("Pb"), 6}}), att::Error);  // slabs thicker than the room
     EXPECT_THROW(att::ShapedSource(kLine, att::ParseShape("disk radius=1m"), att::Resolve("water")), att::Error);
+}
+
+// Two classic problems against a commercial point-kernel code's printed results
+// (data/point-kernel-volume-benchmarks.tsv): ANS-6.6.1 problem II.1, a water cylinder of 0.8 MeV
+// photons seen across air from 20 to 500 ft, uncollided and with water's or air's buildup factor
+// at the ray's whole depth (the air's too); the ESIS radwaste problem 1, a water tank of seven
+// lines in an iron wall, with iron's. Exposure rates, mR/h; within 2 %, the spread of the
+// attenuation data.
+TEST(Shape, AgainstPublishedPointKernelResults)
+{
+    const auto with_density = [](const char *name, double density) {
+        att::Material m = att::Resolve(name);
+        m.SetDensity(density);
+        return m;
+    };
+    const att::Material water = att::Resolve("water");
+    const double radius = 182.88, height = 1066.8;
+    const att::ShapedSource tank({{800, 37.5 * M_PI * radius * radius * height}},
+                                 att::ParseShape("cylinder radius=182.88 height=1066.8"), water);
+    const struct {
+        double x, uncollided, water_buildup, air_buildup;
+    } kAns[] = {{609.6, 0.03675, 0.09256, 0.09213},
+                {1524, 0.007904, 0.02061, 0.02051},
+                {6096, 0.0003645, 0.001185, 0.001178},
+                {15240, 2.639e-05, 0.000127, 0.0001259}};
+    for (const auto &c : kAns) {
+        att::RateOptions o;
+        o.dose = att::DoseQuantity::kExposure;
+        o.air = true;
+        o.buildup_medium = water;
+        const att::DoseRates in_water = tank.RatesAt({c.x, 0, 91.44}, {}, {}, o);
+        EXPECT_NEAR(in_water.narrow / c.uncollided, 1, 0.02) << c.x << " cm";
+        EXPECT_NEAR(in_water.broad / c.water_buildup, 1, 0.02) << c.x << " cm";
+        o.buildup_medium = att::DryAir();
+        EXPECT_NEAR(tank.RatesAt({c.x, 0, 91.44}, {}, {}, o).broad / c.air_buildup, 1, 0.02) << c.x << " cm";
+    }
+    const double volume = M_PI * 154.0 * 154.0 * 108.3;
+    const att::ShapedSource esis({{400, 4e6 * volume},
+                                  {800, 7e6 * volume},
+                                  {1300, 2.8e6 * volume},
+                                  {1700, 8.2e6 * volume},
+                                  {2200, 4e4 * volume},
+                                  {2500, 3e4 * volume},
+                                  {3500, 12 * volume}},
+                                 att::ParseShape("cylinder radius=154 height=108.3"), water,
+                                 att::Layer{with_density("Fe", 7.8), 2.54});
+    att::RateOptions o;
+    o.dose = att::DoseQuantity::kExposure;
+    o.air = true;
+    o.buildup_medium = with_density("Fe", 7.8);
+    const att::DoseRates at = esis.RatesAt({220, 0, 50.15}, {}, {}, o);
+    EXPECT_NEAR(at.narrow / 2.196e+04, 1, 0.02);
+    EXPECT_NEAR(at.broad / 6.296e+04, 1, 0.02);
 }
 
 }  // namespace

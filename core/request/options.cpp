@@ -70,8 +70,9 @@ const std::vector<OptionInfo> kOptions = {
      }},
     {'\0', "buildup-medium", "M",
      "of a source: the buildup factor of this one medium (water, Pb,\n"
-     "concrete) at the whole depth in mean free paths, in place of the\n"
-     "layers' own by --layers-rule, as point-kernel codes commonly take it",
+     "concrete) at the whole depth in mean free paths (with --air, the\n"
+     "air's too), in place of the layers' own by --layers-rule, as\n"
+     "point-kernel codes commonly take it",
      "buildup-medium", false,
      [](Request &r, std::string_view v) {
          r.buildup_medium = std::string(v);

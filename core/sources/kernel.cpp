@@ -77,6 +77,10 @@ PointKernel::PointKernel(std::vector<SpectrumLine> lines, std::vector<Material> 
     const Conditions conditions = KernelConditions(lookup, options.rule);
     if (options.air)
         air_mu_.emplace(DryAir(), std::vector<Column>{Quantity::kMu}, conditions);
+    // With one buildup medium, the air's mean free paths count in its depth too: a source seen
+    // across hundreds of metres of air.
+    if (options.air && options.buildup_medium)
+        air_depth_.emplace(DryAir(), std::vector<Column>{Quantity::kMuRhoNoCoherent}, conditions);
     if (options.buildup_medium)
         medium_.emplace(*options.buildup_medium, BuildupResponse::kExposure);
     if (!media_.empty()) {
@@ -149,14 +153,21 @@ LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double p
     if (air_mu_)
         rate.unshielded *= std::exp(-air_mu_->Value(line.energy) * air_path);
     rate.narrow = rate.broad = rate.unshielded;
-    if (!shield_)
+    const double air_depth =
+        air_depth_ ? DryAir().density().value_or(0) * air_depth_->Value(line.energy) * air_path : 0.0;
+    if (!shield_) {
+        if (air_depth > 0) {
+            rate.buildup = rate.buildup_other = MediumBuildup(line.energy, air_depth, &rate.nearest);
+            rate.broad = rate.unshielded * rate.buildup;
+        }
         return rate;
+    }
     std::optional<double> values[3];
     shield_->At(line.energy, EdgeSide::kAbove, values);
     rate.narrow *= *values[0];
     rate.depth_mfp = *values[1];
     if (medium_) {
-        rate.buildup = rate.buildup_other = MediumBuildup(line.energy, rate.depth_mfp, &rate.nearest);
+        rate.buildup = rate.buildup_other = MediumBuildup(line.energy, rate.depth_mfp + air_depth, &rate.nearest);
     } else {
         rate.buildup = rate.buildup_other = *values[2];
         rate.nearest = shield_->TookNearest();

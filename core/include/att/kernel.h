@@ -49,9 +49,9 @@ struct RateOptions {
     LayerRule rule = LayerRule::kBroder;
     DoseQuantity dose = DoseQuantity::kAirKerma;
     bool air = false;
-    // B of this one medium at the ray's whole depth in mean free paths, in place of the layers'
-    // own by their rule: what point-kernel codes commonly take, and what their published
-    // results assume.
+    // B of this one medium at the ray's whole depth in mean free paths (with `air`, the air's
+    // too), in place of the layers' own by their rule: what point-kernel codes commonly take,
+    // and what their published results assume.
     std::optional<Material> buildup_medium;
 };
 
@@ -104,6 +104,7 @@ private:
     RateOptions options_;
     Evaluator air_;                      // air kerma per fluence
     std::optional<Evaluator> air_mu_;    // the air's mu along the ray, where it is counted
+    std::optional<Evaluator> air_depth_;  // its mu/rho without coherent, for a buildup medium's depth
     // Transmission, depth and B of the media, and B by the other rule, the paths of the last ray
     // set in them: a kernel serves one thread at a time.
     mutable std::optional<Evaluator> shield_;
