@@ -80,6 +80,23 @@ TEST(Shape, DiskOnItsAxisAgainstItsClosedForms)
     EXPECT_NEAR(behind.narrow / (PointRate(h) * 2 * M_PI * h * h / area * (E1(b) - E1(b * secant))), 1, 1e-6);
 }
 
+// A sphere of no material of its own, seen from outside at d from its centre: shells of radius a
+// give q a / (2 d) ln((d + a) / (d - a)) each, and together
+// q / (2 d) ((R^2 - d^2) / 2 ln((d + R) / (d - R)) + R d).
+TEST(Shape, SphereAgainstItsClosedForm)
+{
+    const double radius = 20, d = 35;
+    const att::ShapedSource source(kLine, att::ParseShape("sphere radius=20cm"));
+    const double q = kLine[0].weight / (4.0 / 3.0 * M_PI * radius * radius * radius);
+    const double flux = q / (2 * d) * ((radius * radius - d * d) / 2 * std::log((d + radius) / (d - radius)) + radius * d);
+    // The rate per unit flux, from the point source: S k / (4 pi d^2) for a flux S / (4 pi d^2).
+    const double per_flux = PointRate(d) * 4 * M_PI * d * d / kLine[0].weight;
+    for (const att::Point3 &p : {att::Point3{d, 0, 0}, att::Point3{0, d * 0.6, d * 0.8}}) {
+        const att::DoseRates bare = source.RatesAt(p, {}, {}, {}, 1e-10);
+        EXPECT_NEAR(bare.unshielded / (per_flux * flux), 1, 1e-6) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
 // A drum far away is a point; its own waste and its steel wall take their share near it.
 TEST(Shape, ADrumFromFarAndNear)
 {
