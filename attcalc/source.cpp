@@ -134,8 +134,12 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     // A table and summary for each distance, a blank line between; all computed before any is
     // written, so that a failure writes none.
     std::vector<att::SourceReport> reports;
-    for (double distance : s.distances) {
-        q.distance = distance;
+    const std::size_t places = s.points.empty() ? s.distances.size() : s.points.size();
+    for (std::size_t i = 0; i < places; ++i) {
+        if (s.points.empty())
+            q.distance = s.distances[i];
+        else
+            q.point = s.points[i];
         try {
             reports.push_back(att::ReportSource(*source, q, summary));
             if (shaped)

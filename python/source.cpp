@@ -103,6 +103,46 @@ void DefineRates(py::class_<att::Source> &source)
         "rules of layers differ by more than a factor of 2, giving the rate by each.");
 }
 
+// The rates at a point of the source's frame: a point source at the origin, a shape as it lies.
+void DefineRatesAt(py::class_<att::Source> &source)
+{
+    source.def(
+        "air_kerma_rate_at",
+        [](const att::Source &s, const py::sequence &point, const py::object &stack, bool buildup,
+           const std::string &rule, const std::string &dose, bool air, const py::object &medium,
+           const std::string &interp, bool extrapolate) {
+            if (py::len(point) != 3)
+                throw py::value_error("a point is (x, y, z): cm, or texts with a unit");
+            const auto coordinate = [](std::string_view text) { return att::ParseLength(text, "coordinate"); };
+            const att::Point3 p{AsDouble(point[0], "x", coordinate), AsDouble(point[1], "y", coordinate),
+                                AsDouble(point[2], "z", coordinate)};
+            std::vector<att::Layer> layers;
+            if (!stack.is_none()) {
+                if (!py::isinstance<Stack>(stack))
+                    throw py::type_error("the shield is a Stack (or None)");
+                layers = stack.cast<const Stack &>().layers;
+            }
+            const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
+            att::RateOptions options;
+            options.rule = c.layer_rule;
+            options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
+            options.air = air;
+            options.buildup_medium = BuildupMedium(medium);
+            const att::DoseRates rates = Core([&] { return s.RatesAt(p, layers, c.lookup, options); });
+            if (buildup)
+                Warn(rates.warnings);
+            return buildup ? rates.broad : rates.narrow;
+        },
+        py::arg("point"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
+        py::arg("rule") = "broder", py::arg("dose") = "air_kerma", py::arg("air") = false,
+        py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
+        "air_kerma_rate_at((x, y, z), stack=None, buildup=True, *, rule, dose, air, buildup_medium, interp,\n"
+        "extrapolate): the rate as air_kerma_rate gives it, at a point of the source's frame (cm, or texts\n"
+        "with a unit): a point source stands at the origin, a ShapedSource lies as its shape says; the\n"
+        "stack's layers are slabs perpendicular to the line from the source (a shape's axis or centre)\n"
+        "to the point.");
+}
+
 void DefineThicknessFor(py::class_<att::Source> &source)
 {
     source.def(
@@ -306,6 +346,7 @@ void DefineSource(py::module_ &module)
         "lines \"ENERGY INTENSITY\" (examples/source-co60.txt).");
     DefineRates(source);
     DefineThicknessFor(source);
+    DefineRatesAt(source);
     DefinePointSource(point);
     DefineShapedSource(module);
 }

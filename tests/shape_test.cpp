@@ -53,12 +53,12 @@ TEST(Shape, LineAgainstItsClosedForms)
     EXPECT_EQ(at.z, 100);
     const double theta = std::atan(length / 2 / h);
     // Bare: S k / (4 pi L h) (theta1 + theta2).
-    const att::DoseRates bare = source.RatesAt(at, {}, {}, {}, 1e-10);
+    const att::DoseRates bare = source.Integrate(at, {}, {}, {}, 1e-10);
     EXPECT_NEAR(bare.unshielded / (PointRate(h) * h / length * 2 * theta), 1, 1e-6);
     // Behind a slab of lead: S k / (4 pi L h) (F(theta1, mu t) + F(theta2, mu t)).
     const att::Material pb = att::Resolve("Pb");
     const double mu = pb.MuRho(661.657) * *pb.density();
-    const att::DoseRates behind = source.RatesAt(at, {{pb, lead}}, {}, {}, 1e-10);
+    const att::DoseRates behind = source.Integrate(at, {{pb, lead}}, {}, {}, 1e-10);
     EXPECT_NEAR(behind.narrow / (PointRate(h) * h / length * 2 * Sievert(theta, mu * lead)), 1, 1e-6);
     EXPECT_GT(behind.broad, behind.narrow);
 }
@@ -70,13 +70,13 @@ TEST(Shape, DiskOnItsAxisAgainstItsClosedForms)
     const double area = M_PI * radius * radius;
     const att::Point3 on_axis{0, 0, h};
     // Bare: S_A / 4 ln(1 + R^2 / h^2).
-    const att::DoseRates bare = source.RatesAt(on_axis, {}, {}, {}, 1e-10);
+    const att::DoseRates bare = source.Integrate(on_axis, {}, {}, {}, 1e-10);
     EXPECT_NEAR(bare.unshielded / (PointRate(h) * M_PI * h * h / area * std::log(1 + radius * radius / (h * h))), 1,
                 1e-6);
     // Behind a slab: S_A / 2 (E1(b) - E1(b sec theta)), b = mu t, sec theta = sqrt(1 + R^2 / h^2).
     const att::Material fe = att::Resolve("Fe");
     const double b = fe.MuRho(661.657) * *fe.density() * steel, secant = std::sqrt(1 + radius * radius / (h * h));
-    const att::DoseRates behind = source.RatesAt(on_axis, {{fe, steel}}, {}, {}, 1e-10);
+    const att::DoseRates behind = source.Integrate(on_axis, {{fe, steel}}, {}, {}, 1e-10);
     EXPECT_NEAR(behind.narrow / (PointRate(h) * 2 * M_PI * h * h / area * (E1(b) - E1(b * secant))), 1, 1e-6);
 }
 
@@ -92,7 +92,7 @@ TEST(Shape, SphereAgainstItsClosedForm)
     // The rate per unit flux, from the point source: S k / (4 pi d^2) for a flux S / (4 pi d^2).
     const double per_flux = PointRate(d) * 4 * M_PI * d * d / kLine[0].weight;
     for (const att::Point3 &p : {att::Point3{d, 0, 0}, att::Point3{0, d * 0.6, d * 0.8}}) {
-        const att::DoseRates bare = source.RatesAt(p, {}, {}, {}, 1e-10);
+        const att::DoseRates bare = source.Integrate(p, {}, {}, {}, 1e-10);
         EXPECT_NEAR(bare.unshielded / (per_flux * flux), 1, 1e-6) << p.x << " " << p.y << " " << p.z;
     }
 }
@@ -103,7 +103,7 @@ TEST(Shape, ADrumFromFarAndNear)
     const att::Shape drum = att::ParseShape("cylinder radius=28.6cm height=88cm");
     const att::ShapedSource empty(kLine, drum);
     const att::Point3 far = empty.PointAt(1e5);
-    EXPECT_NEAR(empty.RatesAt(far, {}).unshielded / PointRate(far.x), 1, 1e-3);
+    EXPECT_NEAR(empty.Integrate(far, {}).unshielded / PointRate(far.x), 1, 1e-3);
     att::Material waste = att::Resolve("concrete");
     waste.SetDensity(1.5);
     const att::ShapedSource full(kLine, drum, waste, att::Layer{att::Resolve("Fe"), 0.15});
@@ -134,7 +134,7 @@ TEST(Shape, WhatAShapeRefuses)
         }
     }
     const att::ShapedSource sphere(kLine, att::ParseShape("sphere radius=10cm"), att::Resolve("water"));
-    EXPECT_THROW(sphere.RatesAt({5, 0, 0}, {}), att::Error);  // inside
+    EXPECT_THROW(sphere.Integrate({5, 0, 0}, {}), att::Error);  // inside
     EXPECT_THROW(sphere.Rates(5, {{att::Resolve("Pb"), 6}}), att::Error);  // slabs thicker than the room
     EXPECT_THROW(att::ShapedSource(kLine, att::ParseShape("disk radius=1m"), att::Resolve("water")), att::Error);
 }
@@ -167,11 +167,11 @@ TEST(Shape, AgainstPublishedPointKernelResults)
         o.dose = att::DoseQuantity::kExposure;
         o.air = true;
         o.buildup_medium = water;
-        const att::DoseRates in_water = tank.RatesAt({c.x, 0, 91.44}, {}, {}, o);
+        const att::DoseRates in_water = tank.Integrate({c.x, 0, 91.44}, {}, {}, o);
         EXPECT_NEAR(in_water.narrow / c.uncollided, 1, 0.02) << c.x << " cm";
         EXPECT_NEAR(in_water.broad / c.water_buildup, 1, 0.02) << c.x << " cm";
         o.buildup_medium = att::DryAir();
-        EXPECT_NEAR(tank.RatesAt({c.x, 0, 91.44}, {}, {}, o).broad / c.air_buildup, 1, 0.02) << c.x << " cm";
+        EXPECT_NEAR(tank.Integrate({c.x, 0, 91.44}, {}, {}, o).broad / c.air_buildup, 1, 0.02) << c.x << " cm";
     }
     const double volume = M_PI * 154.0 * 154.0 * 108.3;
     const att::ShapedSource esis({{400, 4e6 * volume},
@@ -187,7 +187,7 @@ TEST(Shape, AgainstPublishedPointKernelResults)
     o.dose = att::DoseQuantity::kExposure;
     o.air = true;
     o.buildup_medium = with_density("Fe", 7.8);
-    const att::DoseRates at = esis.RatesAt({220, 0, 50.15}, {}, {}, o);
+    const att::DoseRates at = esis.Integrate({220, 0, 50.15}, {}, {}, o);
     EXPECT_NEAR(at.narrow / 2.196e+04, 1, 0.02);
     EXPECT_NEAR(at.broad / 6.296e+04, 1, 0.02);
 }

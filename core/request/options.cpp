@@ -109,6 +109,15 @@ const std::vector<OptionInfo> kOptions = {
      [](Request &r, std::string_view v) {
          r.tolerance = ParseTolerance(v);
      }},
+    {'\0', "at", "'x=X y=Y z=Z'",
+     "of a source, in place of --distance: a point of its frame (cm, or a\n"
+     "length's unit; one not given is 0; a point source stands at the\n"
+     "origin, a shape as --shape says); repeat it for a table and summary\n"
+     "at each",
+     nullptr, true,
+     [](Request &r, std::string_view v) {
+         r.points.push_back(ParsePoint(v));
+     }},
     {'\0', "source", "FILE",
      "a point source, lines \"ENERGY PHOTONS_PER_S\" (- reads standard\n"
      "input; a header \"energy_keV intensity_%\" gives per cent of the\n"

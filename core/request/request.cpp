@@ -209,7 +209,9 @@ void CheckOptions(const Request &r)
         const char *source = r.source ? "--source" : "--nuclide";
         if (r.columns || r.grid || r.edges || c.transmission || r.info || r.spectrum)
             Refuse(source, std::string(source) + " takes none of -o, -g, -e, -t, --info and --spectrum");
-        if (!distance)
+        if (distance && !r.points.empty())
+            Refuse("--at", "give the point by --distance R or by --at 'x=.. y=.. z=..', not both");
+        if (!distance && r.points.empty())
             Refuse("--distance", std::string(source) + " needs the distance from the source: --distance R, such as 1m");
         if (r.source && r.decay)
             Refuse("--decay", "--decay needs a half-life, and a file of lines has none: give the nuclide with --nuclide");
@@ -227,10 +229,11 @@ void CheckOptions(const Request &r)
         return;
     }
     if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain || r.buildup_medium ||
-        r.shape) {
+        r.shape || !r.points.empty()) {
         const char *option = distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
                              : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target"
-                             : r.chain ? "--chain" : r.buildup_medium ? "--buildup-medium" : "--shape";
+                             : r.chain ? "--chain" : r.buildup_medium ? "--buildup-medium"
+                             : r.shape ? "--shape" : "--at";
         Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
@@ -323,6 +326,36 @@ std::optional<ShapePlan> PlanShape(const Request &r)
         throw RequestError(error.what(), "--clad", false, error.kind());
     }
     return plan;
+}
+
+Point3 ParsePoint(std::string_view text)
+{
+    Point3 p;
+    bool given[3] = {false, false, false};
+    const std::string bad = "bad point " + Quoted(text) + ": ";
+    std::size_t words = 0;
+    for (const Word &w : Words(text, IsBlank)) {
+        ++words;
+        const std::string word(w.text);
+        const std::size_t equals = word.find('=');
+        const std::string key = word.substr(0, equals);
+        const int axis = key == "x" ? 0 : key == "y" ? 1 : key == "z" ? 2 : -1;
+        if (equals == std::string::npos || axis < 0)
+            throw RequestError(bad + Quoted(word) + " is none of x=, y= and z=: such as 'x=1m y=0 z=50cm'", "--at", true);
+        if (given[axis])
+            throw RequestError(bad + key + " given twice", "--at", true);
+        given[axis] = true;
+        double cm = 0;
+        try {
+            cm = ParseLength(word.substr(equals + 1), key.c_str());
+        } catch (const Error &error) {
+            throw RequestError(bad + error.what(), "--at", true);
+        }
+        (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = cm;
+    }
+    if (words == 0)
+        throw RequestError(bad + "x=, y= and z=, such as 'x=1m y=0 z=50cm'", "--at", true);
+    return p;
 }
 
 double ParseTolerance(std::string_view text)

@@ -388,7 +388,13 @@ Point3 ShapedSource::PointAt(double distance) const
 }
 
 DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup,
-                                RateOptions options, double tolerance, double *estimate) const
+                                RateOptions options) const
+{
+    return Integrate(point, slabs, lookup, options, tolerance_, &last_estimate_);
+}
+
+DoseRates ShapedSource::Integrate(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup,
+                                  RateOptions options, double tolerance, double *estimate) const
 {
     if (!(tolerance >= 1e-12 && tolerance <= 0.1))
         throw Error("bad tolerance " + NumberText(tolerance) + ": from 1e-12 to 0.1");
@@ -556,7 +562,7 @@ DoseRates ShapedSource::Rates(double distance, const std::vector<Layer> &layers,
 {
     if (!(distance > 0) || !std::isfinite(distance))
         throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
-    return RatesAt(PointAt(distance), layers, lookup, options, tolerance_, &last_estimate_);
+    return RatesAt(PointAt(distance), layers, lookup, options);
 }
 
 std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vector<double> &, double,

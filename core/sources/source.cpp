@@ -375,6 +375,12 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
     return found;
 }
 
+DoseRates PointSource::RatesAt(const Point3 &point, const std::vector<Layer> &layers, const Lookup &lookup,
+                               RateOptions options) const
+{
+    return Rates(std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z), layers, lookup, options);
+}
+
 std::vector<double> PointSource::RatesOfLast(const std::vector<double> &thicknesses, double distance,
                                              std::vector<Layer> layers, const Lookup &lookup, RateOptions options,
                                              bool broad) const

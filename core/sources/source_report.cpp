@@ -290,8 +290,13 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
     std::vector<SummaryItem> found;
     DoseRates &rates = report.rates;
     std::optional<DoseRates> at_target;
+    if (report.open && q.point)
+        throw Error("at a point of the source's frame each layer has its thickness: the thickness of an open "
+                    "layer is found at a distance");
     if (report.open)
         OpenLayer(source, q, &report, &found, &at_target);
+    else if (q.point)
+        rates = source.RatesAt(*q.point, layers, q.lookup, q.options);
     else
         rates = source.Rates(q.distance, layers, q.lookup, q.options);
     for (const std::string &warning : rates.warnings)  // each said once
@@ -306,13 +311,20 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
         s.push_back({"cutoff", EnergyFromKeV(*q.cutoff, q.unit), EnergyUnitName(q.unit)});
     if (!q.below_cutoff.empty()) {
         // What the lines below the cutoff would add to the unshielded rate, as a share of the whole.
-        const double below = PointSource(q.below_cutoff).Rates(q.distance, {}, q.lookup, q.options).unshielded;
+        const PointSource lines_below(q.below_cutoff);
+        const double below = (q.point ? lines_below.RatesAt(*q.point, {}, q.lookup, q.options)
+                                      : lines_below.Rates(q.distance, {}, q.lookup, q.options))
+                                 .unshielded;
         s.push_back({"rate_share_below_cutoff", below / (below + rates.unshielded), ""});
     }
-    s.push_back({"distance", q.distance, "cm"});
+    if (q.point)
+        s.push_back({"point", std::nullopt, "cm",
+                     "x=" + NumberText(q.point->x) + " y=" + NumberText(q.point->y) + " z=" + NumberText(q.point->z)});
+    else
+        s.push_back({"distance", q.distance, "cm"});
     if (q.options.buildup_medium)
         s.push_back({"buildup_medium", std::nullopt, "", q.options.buildup_medium->name()});
-    if (q.options.air) {
+    if (q.options.air && !q.point) {
         double shield = 0;
         for (const Layer &l : layers)
             shield += l.thickness.value_or(0);

@@ -626,4 +626,14 @@ def test_a_source_with_a_shape():
         att.ShapedSource(co, "sphere radius=10cm", fill="H2O")
     with pytest.raises(ValueError, match='unknown shape "cube"'):
         att.ShapedSource(co, "cube x=1m")
+    # At a point anywhere: the side at mid-height is the distance's point; a point source at the origin.
+    assert drum.air_kerma_rate_at(("128.75cm", 0, 44)) == pytest.approx(broad, rel=1e-12)
+    assert co.air_kerma_rate_at((60, 0, 80)) == co.air_kerma_rate(100)
+    out = subprocess.run([ATTCALC, "-p", "17", "--nuclide", "Cs-137 1GBq", "--nuclide", "Co-60 1GBq", "--at",
+                          "x=0 z=188", "--shape", "cylinder radius=28.6cm height=88cm", "--fill", "concrete@1.5"],
+                         capture_output=True, text=True, check=True).stdout
+    above = att.ShapedSource(co, "cylinder radius=28.6cm height=88cm", fill=att.Material("concrete", density=1.5))
+    assert "# air_kerma_rate_broad %.17g uGy/h" % above.air_kerma_rate_at((0, 0, 188)) in out
+    with pytest.raises(ValueError, match="a point is"):
+        co.air_kerma_rate_at((1, 2))
 

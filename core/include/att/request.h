@@ -18,6 +18,7 @@
 #include <att/material.h>
 #include <att/nuclide.h>
 #include <att/quantity.h>
+#include <att/source.h>
 #include <att/table.h>
 #include <att/units.h>
 
@@ -92,6 +93,7 @@ struct Request {
     std::optional<std::string> fill;      // --fill MAT: the shape's own material
     std::optional<std::string> clad;      // --clad 'T MAT': a wall around it
     std::optional<double> tolerance;      // --tolerance: of the integration over the shape
+    std::vector<Point3> points;           // --at, in place of --distance
 
     // How the answer is written, and what else a front end is asked to do.
     bool csv = false;          // --csv
@@ -112,6 +114,10 @@ struct ShapePlan {
     std::optional<Layer> clad;
 };
 std::optional<ShapePlan> PlanShape(const Request &request);
+
+// A point of a source's frame, "x=1m y=0 z=50cm" (each a length, cm by default; one not given is
+// 0). Throws RequestError (option "--at").
+Point3 ParsePoint(std::string_view text);
 
 // A tolerance of an integration: a fraction from 1e-12 to 0.1. Throws RequestError.
 double ParseTolerance(std::string_view text);

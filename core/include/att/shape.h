@@ -26,10 +26,6 @@
 
 namespace att {
 
-struct Point3 {
-    double x = 0, y = 0, z = 0;
-};
-
 enum class ShapeKind { kLine, kDisk, kRectangle, kSphere, kCylinder, kBox };
 
 // A shape and its sizes (cm): a line's length; a disk's radius; a rectangle's sides x and y; a
@@ -72,8 +68,12 @@ public:
     // to it). Throws Error for a point inside the source or its clad, for slabs thicker than the
     // room between the source and the point, for a tolerance outside 1e-12 to 0.1, for an
     // integration that does not settle, and as the kernel does.
+    DoseRates Integrate(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup = {},
+                        RateOptions options = {}, double tolerance = 1e-3, double *estimate = nullptr) const;
+
+    // The same to the source's tolerance (last_estimate() its estimate).
     DoseRates RatesAt(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup = {},
-                      RateOptions options = {}, double tolerance = 1e-3, double *estimate = nullptr) const;
+                      RateOptions options = {}) const override;
 
     // The tolerance of Rates (1e-3 unless set); throws Error outside 1e-12 to 0.1.
     void SetTolerance(double tolerance);

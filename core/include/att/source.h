@@ -16,6 +16,12 @@
 
 namespace att {
 
+// A point in a source's frame, cm: a point source stands at the origin; a source with a shape
+// lies as shape.h says.
+struct Point3 {
+    double x = 0, y = 0, z = 0;
+};
+
 // A source of photon lines: what its lines give at a distance, bare or behind layers, and the
 // thickness of the last layer that brings its rate down to a target. A point source is one; a
 // source with a shape integrates the point kernel over its volume.
@@ -36,6 +42,12 @@ public:
     // go beyond 40 mean free paths.
     virtual DoseRates Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
                             RateOptions options = {}) const = 0;
+
+    // The rates at a point of the source's frame behind the layers (slabs perpendicular to the
+    // line from the source to the point), as Rates gives them. Throws Error as Rates does, and for
+    // a point where no rate is computed.
+    virtual DoseRates RatesAt(const Point3 &point, const std::vector<Layer> &layers, const Lookup &lookup = {},
+                              RateOptions options = {}) const = 0;
 
     // For each rate, the thickness (cm) of the last layer (its own thickness set aside) at which
     // the rate summed over the lines falls to it, past which every thicker shield stays at or
@@ -79,6 +91,10 @@ public:
 
     DoseRates Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
                     RateOptions options = {}) const override;
+
+    // At the point's distance from the origin.
+    DoseRates RatesAt(const Point3 &point, const std::vector<Layer> &layers, const Lookup &lookup = {},
+                      RateOptions options = {}) const override;
 
     // From one look at the rate against the thickness, each line's coefficients taken once, not
     // at each thickness tried.

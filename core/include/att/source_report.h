@@ -85,6 +85,7 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
 // What is asked of a point source.
 struct SourceQuestion {
     double distance = 0;         // cm
+    std::optional<Point3> point;  // in the source's frame, cm, in place of the distance
     std::vector<Layer> layers;   // in beam order; the last may lack its thickness
     Lookup lookup;
     RateOptions options;
