@@ -96,20 +96,9 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
         }
     }
     // With --shape, the lines spread over it.
-    const att::ShapedSource *shaped = nullptr;
     if (const std::optional<att::ShapePlan> plan = Plan([&] { return att::PlanShape(s); })) {
         try {
-            auto spread = std::make_unique<att::ShapedSource>(source->lines(), att::ParseShape(plan->shape), plan->fill,
-                                                              plan->clad, source->labels());
-            if (s.tolerance)
-                spread->SetTolerance(*s.tolerance);
-            summary.push_back({"shape", std::nullopt, "cm", att::ShapeText(spread->shape())});
-            if (plan->fill)
-                summary.push_back({"fill", plan->fill->density(), "g/cm3", plan->fill->name()});
-            if (plan->clad)
-                summary.push_back({"clad", plan->clad->thickness, "cm", plan->clad->material.name()});
-            shaped = spread.get();
-            source = std::move(spread);
+            source = att::SpreadSource(*source, *plan, s.tolerance, &summary);
         } catch (const att::Error &error) {
             Refuse(error, "--shape: ");
         }
@@ -142,8 +131,6 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
             q.point = s.points[i];
         try {
             reports.push_back(att::ReportSource(*source, q, summary));
-            if (shaped)
-                reports.back().summary.push_back({"integration_estimate", shaped->last_estimate(), ""});
         } catch (const att::Error &error) {
             Refuse(error);
         }

@@ -15,8 +15,8 @@
 
   // ---- the form ----
 
-  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'chain', 'distance', 'layers', 'rule', 'medium',
-                         'dose', 'target'];
+  const SOURCE_FIELDS = ['nuclides', 'activity', 'decay', 'cutoff', 'chain', 'shape', 'fill', 'clad', 'distance',
+                         'layers', 'rule', 'medium', 'dose', 'target'];
 
   function task() { return document.querySelector('input[name="task"]:checked').value; }
   function mode() { return document.querySelector('input[name="mode"]:checked').value; }
@@ -298,6 +298,7 @@
       cutoff: $('src-cutoff').value, distance: $('src-distance').value, layers: $('src-layers').value,
       dose: $('src-dose').value, target: $('src-target').value, air: $('src-air').checked,
       layersRule: $('src-rule').value, chain: $('src-chain').value, buildupMedium: $('src-medium').value,
+      shape: $('src-shape').value, fill: $('src-fill').value, clad: $('src-clad').value,
       extrapolate: $('src-extrapolate').checked,
       unit: 'keV', precision: 6,
     };
@@ -305,7 +306,7 @@
 
   function fillSourceForm(r) {
     document.querySelector('input[name="task"][value="source"]').checked = true;
-    for (const k of ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'layers', 'target'])
+    for (const k of ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'layers', 'target', 'shape', 'fill', 'clad'])
       $('src-' + k).value = r[k];
     $('src-medium').value = r.buildupMedium;
     for (const o of document.querySelectorAll('option[data-from-fragment]')) o.remove();

@@ -47,6 +47,9 @@ struct SourceRequest {
     std::string layersRule;  // broder (or empty) or last
     std::string chain;       // equilibrium (or empty), parent or ingrowth
     std::string buildupMedium;  // one medium's B at the whole depth, or empty for the layers' own
+    std::string shape;       // the lines spread over it ("cylinder radius=28.6cm height=88cm"), or empty
+    std::string fill;        // its own material with a density
+    std::string clad;        // a wall around it, "1.5mm Fe"
     bool extrapolate = false;
     std::string unit;        // of the energies
     int precision = 6;

@@ -16,7 +16,8 @@
   // layers one a line, the last of them without thickness for a target.
   const SOURCE_BLANK = {
     nuclides: '', activity: '', decay: '', cutoff: '', distance: '', layers: '', dose: '', target: '', air: false,
-    layersRule: 'broder', chain: '', buildupMedium: '', extrapolate: false, unit: 'keV', precision: 6,
+    layersRule: 'broder', chain: '', buildupMedium: '', shape: '', fill: '', clad: '', extrapolate: false,
+    unit: 'keV', precision: 6,
   };
 
   const lines = (text) => text.split('\n').map((l) => l.trim()).filter(Boolean);
@@ -31,7 +32,8 @@
     if (r.unit !== 'keV') args.push('-u', r.unit);
     for (const n of lines(r.nuclides)) args.push('--nuclide', n);
     for (const [option, field] of [['--activity', 'activity'], ['--decay', 'decay'], ['--cutoff', 'cutoff'],
-                                   ['--chain', 'chain'], ['--buildup-medium', 'buildupMedium']])
+                                   ['--chain', 'chain'], ['--buildup-medium', 'buildupMedium'], ['--shape', 'shape'],
+                                   ['--fill', 'fill'], ['--clad', 'clad']])
       if (r[field].trim()) args.push(option, r[field].trim());
     if (r.air) args.push('--air');
     if (r.dose && r.dose !== 'air_kerma') args.push('--dose', r.dose);
@@ -77,7 +79,7 @@
     '--interp': 'interp', '-p': 'precision', '--precision': 'precision',
     '--nuclide': 'nuclides', '--activity': 'activity', '--decay': 'decay', '--cutoff': 'cutoff',
     '--distance': 'distance', '--dose': 'dose', '--target': 'target', '--chain': 'chain',
-    '--buildup-medium': 'buildupMedium',
+    '--buildup-medium': 'buildupMedium', '--shape': 'shape', '--fill': 'fill', '--clad': 'clad',
   };
   const FLAGS = {
     '-e': 'edges', '--edges': 'edges', '--extrapolate': 'extrapolate', '--csv': 'csv', '--no-header': 'noHeader',
@@ -85,7 +87,7 @@
   };
   // The fields of each kind of request (both: layers, the rule, extrapolation, unit, precision).
   const SOURCE_ONLY = ['nuclides', 'activity', 'decay', 'cutoff', 'distance', 'dose', 'target', 'air', 'chain',
-                       'buildupMedium'];
+                       'buildupMedium', 'shape', 'fill', 'clad'];
   const TABLE_ONLY = ['density', 'thickness', 'transmission', 'buildup', 'grid', 'columns', 'interp', 'edges'];
 
   // The request of attcalc's arguments (without the program's name), with how its output is

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include <att/dose.h>
 #include <att/nuclide.h>
 #include <att/source.h>
+#include <att/shape.h>
 #include <att/source_report.h>
 #include <att/table.h>
 #include <att/units.h>
@@ -95,6 +97,9 @@ att::SourceQuestion AskFields(const SourceRequest &r, att::Request *request, std
     Set(*request, "--air", r.air);
     Set(*request, "--chain", r.chain);
     Set(*request, "--buildup-medium", r.buildupMedium);
+    Set(*request, "--shape", r.shape);
+    Set(*request, "--fill", r.fill);
+    Set(*request, "--clad", r.clad);
     Set(*request, "--target", r.target);
     request->layers = Lines(r.layers);
     const std::string distance = Trimmed(r.distance);
@@ -185,13 +190,19 @@ std::string Source(const SourceRequest &r)
         options.chain = request.chain.value_or(att::ChainMode::kEquilibrium);
         const att::NuclideSource nuclide_source =
             In("nuclides", [&] { return att::NuclidesSource(att::NuclideAmounts(request.nuclides), options); });
-        const att::PointSource &source = nuclide_source.source;
+        const att::PointSource &point = nuclide_source.source;
         q.cutoff = nuclide_source.cutoff;
+        // With a shape, the lines spread over it.
+        std::unique_ptr<att::ShapedSource> shaped;
+        std::vector<att::SummaryItem> said = nuclide_source.said;
+        if (const std::optional<att::ShapePlan> plan = Planned([&] { return att::PlanShape(request); }))
+            shaped = In("shape", [&] { return att::SpreadSource(point, *plan, request.tolerance, &said); });
+        const att::Source &source = shaped ? static_cast<const att::Source &>(*shaped) : point;
         q.below_cutoff = nuclide_source.below_cutoff;
         if (static_cast<long>(source.lines().size()) > kMostLines)
             throw Failure{"nuclides", "at most " + std::to_string(kMostLines) + " photon lines here (these nuclides have " +
                                           std::to_string(source.lines().size()) + "); attcalc takes more"};
-        att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, nuclide_source.said); });
+        att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
         report.warnings.insert(report.warnings.begin(), nuclide_source.warnings.begin(), nuclide_source.warnings.end());
         report.warnings.insert(report.warnings.begin(), layer_warnings.begin(), layer_warnings.end());
         std::string text, summary, csv;

@@ -84,7 +84,7 @@ const std::vector<OptionInfo> kOptions = {
      "the point kernel integrated over it, the point on the x axis at\n"
      "--distance from its surface (a cylinder's side at mid-height), the\n"
      "layers as slabs before it",
-     nullptr, false,
+     "shape", false,
      [](Request &r, std::string_view v) {
          ParseShape(v);  // its words checked where it is given
          r.shape = std::string(v);
@@ -92,13 +92,13 @@ const std::vector<OptionInfo> kOptions = {
     {'\0', "fill", "MAT",
      "with --shape: the source's own material, with its density\n"
      "(concrete@1.5), which its photons cross on their way out",
-     nullptr, false,
+     "fill", false,
      [](Request &r, std::string_view v) {
          r.fill = std::string(v);
      }},
     {'\0', "clad", "'T MAT'",
      "with --shape: a wall around it ('1.5mm Fe')",
-     nullptr, false,
+     "clad", false,
      [](Request &r, std::string_view v) {
          r.clad = std::string(v);
      }},

@@ -191,6 +191,21 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
     return activity ? PointSource::FromYields(lines, *activity) : PointSource(std::move(lines));
 }
 
+std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan &plan, std::optional<double> tolerance,
+                                           std::vector<SummaryItem> *said)
+{
+    auto shaped = std::make_unique<ShapedSource>(source.lines(), ParseShape(plan.shape), plan.fill, plan.clad,
+                                                 source.labels());
+    if (tolerance)
+        shaped->SetTolerance(*tolerance);
+    said->push_back({"shape", std::nullopt, "cm", ShapeText(shaped->shape())});
+    if (plan.fill)
+        said->push_back({"fill", plan.fill->density(), "g/cm3", plan.fill->name()});
+    if (plan.clad)
+        said->push_back({"clad", plan.clad->thickness, "cm", plan.clad->material.name()});
+    return shaped;
+}
+
 namespace {
 
 // The decades of the rate an open last layer's TVLs go down: to a millionth.
@@ -352,6 +367,9 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
     if (q.target)
         s.push_back({"target", *q.target, unit});
     s.insert(s.end(), found.begin(), found.end());
+    // An estimate of an error, to two digits: more would tell nothing (and differ between libms).
+    if (const std::optional<double> estimate = source.Estimate())
+        s.push_back({"integration_estimate", std::stod(NumberText(*estimate, 2)), ""});
     return report;
 }
 

@@ -187,6 +187,14 @@ const SOURCES = [
   { nuclides: 'Co-60 1GBq', distance: '1m', layers: '20cm concrete\n5cm Pb', buildupMedium: 'water' },
   { nuclides: 'Cs-137 1GBq', distance: '1m', layers: 'Pb', buildupMedium: 'water', target: '2.5uSv/h' },
   { nuclides: 'Co-60 1GBq', distance: '1m', layers: '5cm Pb', buildupMedium: 'watr' },
+  // sources with a shape
+  { nuclides: 'Cs-137 1GBq\nCo-60 1GBq', distance: '1m', shape: 'cylinder radius=28.6cm height=88cm',
+    fill: 'concrete@1.5', clad: '1.5mm Fe' },
+  { nuclides: 'Cs-137 1GBq', distance: '50cm', shape: 'sphere radius=10cm', fill: 'water', layers: '1cm Pb' },
+  { nuclides: 'Cs-137 1GBq', distance: '1m', shape: 'cube x=1m' },
+  { nuclides: 'Cs-137 1GBq', distance: '1m', fill: 'water' },
+  { nuclides: 'Cs-137 1GBq', distance: '1m', shape: 'sphere radius=10cm', fill: 'H2O' },
+  { nuclides: 'Cs-137 1GBq', distance: '1m', shape: 'sphere radius=10cm', layers: 'Pb', target: '1uGy/h' },
 ];
 // Fields a link can set that the core must check itself.
 for (const [given, message] of [

@@ -80,6 +80,7 @@ public:
     double tolerance() const { return tolerance_; }
     // The estimate of the relative error of the last rates Rates gave.
     double last_estimate() const { return last_estimate_; }
+    std::optional<double> Estimate() const override { return last_estimate_; }
 
     // The point on the x axis at `distance` from the surface (a cylinder's side at mid-height, a
     // line's middle), behind the layers as slabs, to the tolerance.

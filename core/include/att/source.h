@@ -65,6 +65,10 @@ public:
                                             std::vector<Layer> layers, const Lookup &lookup = {},
                                             RateOptions options = {}, bool broad = true) const = 0;
 
+    // The estimate of the relative error of the last rates, for a source whose rates are integrated
+    // (none for a point source).
+    virtual std::optional<double> Estimate() const { return std::nullopt; }
+
     // The one thickness for one rate, as ThicknessesFor finds it; throws Error where none within
     // the distance meets it.
     double ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup = {},

@@ -5,6 +5,7 @@
 #ifndef ATT_SOURCE_REPORT_H
 #define ATT_SOURCE_REPORT_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <att/coefficients.h>
 #include <att/layer.h>
 #include <att/nuclide.h>
+#include <att/request.h>
+#include <att/shape.h>
 #include <att/source.h>
 #include <att/units.h>
 
@@ -81,6 +84,12 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
 PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &read, const std::string &name,
                         std::optional<double> activity, std::optional<double> cutoff,
                         std::vector<std::string> *warnings);
+
+// The source of the lines of `source` spread over the shape of the plan (its fill and clad, to the
+// tolerance if given), and what the summary says of it (shape, fill, clad) added to `said`.
+// Throws Error for a shape, fill or clad that cannot be used.
+std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan &plan, std::optional<double> tolerance,
+                                           std::vector<SummaryItem> *said);
 
 // What is asked of a point source.
 struct SourceQuestion {
