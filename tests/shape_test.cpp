@@ -137,6 +137,15 @@ TEST(Shape, WhatAShapeRefuses)
     EXPECT_THROW(sphere.Integrate({5, 0, 0}, {}), att::Error);  // inside
     EXPECT_THROW(sphere.Rates(5, {{att::Resolve("Pb"), 6}}), att::Error);  // slabs thicker than the room
     EXPECT_THROW(att::ShapedSource(kLine, att::ParseShape("disk radius=1m"), att::Resolve("water")), att::Error);
+    // Sizes each a number whose length, area or volume is not.
+    for (const char *text : {"sphere radius=1e308cm", "sphere radius=1e-300cm"}) {
+        try {
+            att::ShapedSource(kLine, att::ParseShape(text));
+            ADD_FAILURE() << text << " was taken";
+        } catch (const att::Error &error) {
+            EXPECT_NE(std::string(error.what()).find("to compute with"), std::string::npos) << error.what();
+        }
+    }
 }
 
 // Two classic problems against a commercial point-kernel code's printed results

@@ -53,6 +53,8 @@ constexpr int kCurvePoints = 121;
 // The most nuclides and photon lines of a point source the page computes: more is for attcalc.
 constexpr long kMostNuclides = 1000;
 constexpr long kMostLines = 20000;
+// Of a source with a shape, each line integrated over it: fewer.
+constexpr long kMostShapedLines = 200;
 
 // How thick the plot of the rate against the last layer's thickness goes: a quarter beyond the
 // thickness found for the target, or beyond the one for a thousandth of the rate, or the room the
@@ -197,6 +199,10 @@ std::string Source(const SourceRequest &r)
         std::vector<att::SummaryItem> said = nuclide_source.said;
         if (const std::optional<att::ShapePlan> plan = Planned([&] { return att::PlanShape(request); }))
             shaped = In("shape", [&] { return att::SpreadSource(point, *plan, request.tolerance, &said); });
+        if (shaped && static_cast<long>(point.lines().size()) > kMostShapedLines)
+            throw Failure{"shape", "at most " + std::to_string(kMostShapedLines) + " photon lines over a shape here " +
+                                       "(these nuclides have " + std::to_string(point.lines().size()) +
+                                       "); attcalc takes more"};
         const att::Source &source = shaped ? static_cast<const att::Source &>(*shaped) : point;
         q.below_cutoff = nuclide_source.below_cutoff;
         if (static_cast<long>(source.lines().size()) > kMostLines)

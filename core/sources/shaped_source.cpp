@@ -331,8 +331,11 @@ ShapedSource::ShapedSource(std::vector<SpectrumLine> lines, Shape shape, std::op
 {
     if (!labels_.empty() && labels_.size() != lines_.size())
         throw Error("a label for each line of the source, or none");
-    if (!(shape_.Measure() > 0) || !std::isfinite(shape_.Measure()))
-        throw Error("a shape of sizes above zero");
+    const double measure = shape_.Measure();
+    if (!std::isfinite(measure))
+        throw Error("the shape " + Quoted(ShapeText(shape_)) + " is too large to compute with");
+    if (!(measure > 0))
+        throw Error("the shape " + Quoted(ShapeText(shape_)) + " is too small to compute with");
     if ((fill_ || clad_) && !shape_.solid())
         throw Error("a line, disk or rectangle has no volume for a fill or a clad: give a sphere, cylinder or box");
     if (fill_ && !fill_->density())

@@ -201,6 +201,8 @@ for (const [given, message] of [
   [{ nuclides: 'Co-60 1GBq', distance: '1m', precision: 1000 }, /precision/],
   [{ nuclides: Array(1001).fill('Co-60 1GBq').join('\n'), distance: '1m' }, /at most 1000 nuclides/],
   [{ nuclides: Array(80).fill('Ra-226D 1GBq').join('\n'), distance: '1m' }, /at most 20000 photon lines/],
+  [{ nuclides: 'Ra-226 1GBq', cutoff: '0', distance: '1m', shape: 'sphere radius=10cm' },
+   /at most 200 photon lines over a shape/],
 ]) {
   const web = JSON.parse(core.source(Object.assign({}, R.SOURCE_BLANK, given)));
   ++compared;
