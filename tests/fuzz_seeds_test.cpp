@@ -79,7 +79,7 @@ TEST(FuzzSeeds, FilesStayOut)
         {{"attcalc", "-f", "-"}, true},
         {{"attcalc", "--source", "/etc/passwd"}, false},
         {{"attcalc", "--sou=x"}, false},
-        {{"attcalc", "--spec", "x"}, false},
+        {{"attcalc", "--spectr", "x"}, false},  // --spectrum abbreviated
         {{"attcalc", "-ef", "x"}, false},
         {{"attcalc", "-fx"}, false},
         {{"attcalc", "--file", "y"}, false},
