@@ -307,6 +307,12 @@ inline att::Material MakeMaterial(const std::string &text, std::optional<double>
     return material;
 }
 
+// A Material given as one, or by a material's name.
+inline att::Material MaterialOf(const py::handle &x)
+{
+    return py::isinstance<att::Material>(x) ? x.cast<att::Material>() : MakeMaterial(x.cast<std::string>(), std::nullopt);
+}
+
 inline att::Material ReadFile(const std::string &path, std::optional<double> density)
 {
     std::vector<std::string> warnings;

@@ -12,11 +12,31 @@ std::optional<att::Material> BuildupMedium(const py::object &medium)
 {
     if (medium.is_none())
         return std::nullopt;
-    if (py::isinstance<att::Material>(medium))
-        return medium.cast<att::Material>();
-    if (!py::isinstance<py::str>(medium))
+    if (!py::isinstance<att::Material>(medium) && !py::isinstance<py::str>(medium))
         throw py::type_error("buildup_medium is a Material or a material's name (or None)");
-    return MakeMaterial(medium.cast<std::string>(), std::nullopt);
+    return MaterialOf(medium);
+}
+
+// The layers of a Stack (none: bare); `what` names it in the message for anything else.
+std::vector<att::Layer> LayersOf(const py::object &stack, const char *what)
+{
+    if (stack.is_none())
+        return {};
+    if (!py::isinstance<Stack>(stack))
+        throw py::type_error(std::string(what) + " is a Stack (or None)");
+    return stack.cast<const Stack &>().layers;
+}
+
+// How the rates are had: the conditions' rule of layers, the dose quantity by name, the air, the
+// buildup medium.
+att::RateOptions RateOptionsOf(const att::Conditions &c, const std::string &dose, bool air, const py::object &medium)
+{
+    att::RateOptions options;
+    options.rule = c.layer_rule;
+    options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
+    options.air = air;
+    options.buildup_medium = BuildupMedium(medium);
+    return options;
 }
 
 // The lines of a source and the rates they give: what every kind of source has.
@@ -39,18 +59,9 @@ void DefineRates(py::class_<att::Source> &source)
         [](const att::Source &s, const py::object &distance_given, const py::object &stack, bool buildup,
            bool per_line, const std::string &rule, const std::string &dose, bool air, const py::object &medium,
            const std::string &interp, bool extrapolate) -> py::object {
-            std::vector<att::Layer> layers;
-            if (!stack.is_none()) {
-                if (!py::isinstance<Stack>(stack))
-                    throw py::type_error("the shield is a Stack (or None)");
-                layers = stack.cast<const Stack &>().layers;
-            }
+            const std::vector<att::Layer> layers = LayersOf(stack, "the shield");
             const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
-            att::RateOptions options;
-            options.rule = c.layer_rule;
-            options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
-            options.air = air;
-            options.buildup_medium = BuildupMedium(medium);
+            const att::RateOptions options = RateOptionsOf(c, dose, air, medium);
             const Numbers distances = ToNumbers(distance_given, "distance", "distances", "cm", att::ParseDistance);
             const std::size_t n = distances.scalar ? 1 : static_cast<std::size_t>(distances.array.size());
             const std::size_t lines = s.lines().size();
@@ -116,18 +127,9 @@ void DefineRatesAt(py::class_<att::Source> &source)
             const auto coordinate = [](std::string_view text) { return att::ParseLength(text, "coordinate"); };
             const att::Point3 p{AsDouble(point[0], "x", coordinate), AsDouble(point[1], "y", coordinate),
                                 AsDouble(point[2], "z", coordinate)};
-            std::vector<att::Layer> layers;
-            if (!stack.is_none()) {
-                if (!py::isinstance<Stack>(stack))
-                    throw py::type_error("the shield is a Stack (or None)");
-                layers = stack.cast<const Stack &>().layers;
-            }
+            const std::vector<att::Layer> layers = LayersOf(stack, "the shield");
             const att::Conditions c = MakeConditions(interp, extrapolate, "exposure", false, rule);
-            att::RateOptions options;
-            options.rule = c.layer_rule;
-            options.dose = Core([&] { return att::ParseDoseQuantity(dose); });
-            options.air = air;
-            options.buildup_medium = BuildupMedium(medium);
+            const att::RateOptions options = RateOptionsOf(c, dose, air, medium);
             const att::DoseRates rates = Core([&] { return s.RatesAt(p, layers, c.lookup, options); });
             if (buildup)
                 Warn(rates.warnings);
@@ -167,16 +169,8 @@ void DefineThicknessFor(py::class_<att::Source> &source)
                 options.dose = quantity.value_or(att::DoseQuantity::kAirKerma);
                 value = AsDouble(rate, "rate");
             }
-            std::vector<att::Layer> layers;
-            if (!stack.is_none()) {
-                if (!py::isinstance<Stack>(stack))
-                    throw py::type_error("the layers before are a Stack (or None)");
-                layers = stack.cast<const Stack &>().layers;
-            }
-            const att::Material m = py::isinstance<att::Material>(material)
-                                        ? material.cast<att::Material>()
-                                        : MakeMaterial(material.cast<std::string>(), std::nullopt);
-            layers.push_back({m, std::nullopt});
+            std::vector<att::Layer> layers = LayersOf(stack, "the layers before");
+            layers.push_back({MaterialOf(material), std::nullopt});
             const double d = AsDouble(distance, "distance", att::ParseDistance);
             return Core([&] {
                 att::CheckLayers(layers);
@@ -301,17 +295,13 @@ void DefineShapedSource(py::module_ &module)
                            const py::object &clad, double tolerance) {
                    std::optional<att::Material> material;
                    if (!fill.is_none())
-                       material = py::isinstance<att::Material>(fill) ? fill.cast<att::Material>()
-                                                                      : MakeMaterial(fill.cast<std::string>(), std::nullopt);
+                       material = MaterialOf(fill);
                    std::optional<att::Layer> wall;
                    if (!clad.is_none()) {
                        const py::tuple pair = clad.cast<py::tuple>();
                        if (pair.size() != 2)
                            throw py::value_error("a clad is a (material, thickness) pair");
-                       const att::Material m = py::isinstance<att::Material>(pair[0])
-                                                   ? pair[0].cast<att::Material>()
-                                                   : MakeMaterial(pair[0].cast<std::string>(), std::nullopt);
-                       wall = att::Layer{m, AsDouble(pair[1], "thickness", att::ParseThickness)};
+                       wall = att::Layer{MaterialOf(pair[0]), AsDouble(pair[1], "thickness", att::ParseThickness)};
                    }
                    return Core([&] {
                        att::ShapedSource s(source.lines(), att::ParseShape(shape), material, wall, source.labels());

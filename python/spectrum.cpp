@@ -56,9 +56,7 @@ void DefineSpectrum(py::module_ &module)
         if (!py::isinstance<att::Material>(target) && !py::isinstance<py::str>(target))
             throw py::type_error("a spectrum goes through a Material (with a thickness), a material's name or a "
                                  "Stack");
-        const att::Material material = py::isinstance<att::Material>(target)
-                                           ? target.cast<att::Material>()
-                                           : MakeMaterial(target.cast<std::string>(), std::nullopt);
+        const att::Material material = MaterialOf(target);
         std::optional<double> x;
         if (!thickness.is_none())
             x = AsDouble(thickness, "thickness", att::ParseThickness);
@@ -94,9 +92,7 @@ void DefineSpectrum(py::module_ &module)
         [](const att::Spectrum &s, const py::object &material, int which, const std::string &interp,
            bool extrapolate) {
             const att::Conditions c = MakeConditions(interp, extrapolate);
-            const att::Material m = py::isinstance<att::Material>(material)
-                                        ? material.cast<att::Material>()
-                                        : MakeMaterial(material.cast<std::string>(), std::nullopt);
+            const att::Material m = MaterialOf(material);
             return Core([&] { return s.HalfValueLayer(m, which, c.lookup); });
         },
         py::arg("material"), py::arg("which") = 1, py::kw_only(), py::arg("interp") = "partials",
@@ -107,9 +103,7 @@ void DefineSpectrum(py::module_ &module)
     spectrum.def(
         "homogeneity_coefficient",
         [](const att::Spectrum &s, const py::object &material, const std::string &interp, bool extrapolate) {
-            const att::Material m = py::isinstance<att::Material>(material)
-                                        ? material.cast<att::Material>()
-                                        : MakeMaterial(material.cast<std::string>(), std::nullopt);
+            const att::Material m = MaterialOf(material);
             const att::Conditions c = MakeConditions(interp, extrapolate);
             return Core([&] { return s.HomogeneityCoefficient(m, c.lookup); });
         },

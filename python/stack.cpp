@@ -18,9 +18,7 @@ void DefineStack(py::module_ &module)
                       const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
                       if (pair.size() != 2)
                           throw py::value_error("a layer is a (material, thickness_cm) pair");
-                      att::Material material = py::isinstance<att::Material>(pair[0])
-                                                   ? pair[0].cast<att::Material>()
-                                                   : MakeMaterial(pair[0].cast<std::string>(), std::nullopt);
+                      att::Material material = MaterialOf(pair[0]);
                       std::optional<double> thickness;
                       if (!pair[1].is_none())
                           thickness = AsDouble(pair[1], "thickness", att::ParseThickness);
