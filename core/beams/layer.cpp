@@ -13,8 +13,10 @@ namespace att {
 
 namespace {
 
-// The material of a layer's text and its density after the last "@", if any.
-Material LayerMaterial(std::string_view typed, std::string_view rest, std::vector<std::string> *warnings)
+// The material of a text (a layer's, or a material's: `what` says which) and its density after the
+// last "@", if any.
+Material LayerMaterial(std::string_view typed, std::string_view rest, std::vector<std::string> *warnings,
+                       const char *what = "layer")
 {
     std::optional<double> density;
     const std::size_t at = rest.rfind('@');
@@ -22,7 +24,7 @@ Material LayerMaterial(std::string_view typed, std::string_view rest, std::vecto
         try {
             density = ParseDensity(rest.substr(at + 1));
         } catch (const Error &error) {
-            throw Error("bad layer " + Quoted(typed) + ": " + error.what());
+            throw Error(std::string("bad ") + what + " " + Quoted(typed) + ": " + error.what());
         }
         rest = rest.substr(0, at);
     }
@@ -52,6 +54,12 @@ Layer Open(std::string_view typed, std::string_view text, std::vector<std::strin
 }
 
 }  // namespace
+
+Material ParseMaterial(std::string_view typed, std::vector<std::string> *warnings)
+{
+    const std::string plain = WithAsciiBlanks(typed);
+    return LayerMaterial(typed, plain, warnings, "material");
+}
 
 Layer ParseLayer(std::string_view typed, std::vector<std::string> *warnings)
 {

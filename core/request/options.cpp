@@ -1,7 +1,5 @@
 #include <att/options.h>
 
-#include <algorithm>
-
 #include <att/buildup.h>
 #include <att/dose.h>
 #include <att/error.h>
@@ -345,8 +343,9 @@ std::string OptionsHelp()
             left += std::string(" ") + o.value;
         // A name too long for its column has its help begin on the next line.
         if (left.size() >= kHelpColumn)
-            left += "\n";
-        left.resize(left.back() == '\n' ? left.size() + kHelpColumn : kHelpColumn, ' ');
+            left += "\n" + std::string(kHelpColumn, ' ');
+        else
+            left.resize(kHelpColumn, ' ');
         help += left;
         for (const char *p = o.help;; ++p) {
             if (*p == '\0') {

@@ -305,14 +305,9 @@ std::optional<ShapePlan> PlanShape(const Request &r)
     plan.shape = *r.shape;
     try {
         if (r.fill) {
-            // A material with its density after "@", as a layer's.
-            const std::string &text = *r.fill;
-            const std::size_t at = text.rfind('@');
-            Material material = Resolve(text.substr(0, at));
-            if (at != std::string::npos)
-                material.SetDensity(ParseDensity(text.substr(at + 1)));
+            const Material material = ParseMaterial(*r.fill);
             if (!material.density())
-                throw Error("no density known for " + Quoted(text) + ": give it as MATERIAL@RHO, such as concrete@1.5");
+                throw Error("no density known for " + Quoted(*r.fill) + ": give it as MATERIAL@RHO, such as concrete@1.5");
             plan.fill = material;
         }
     } catch (const Error &error) {

@@ -25,6 +25,11 @@ struct Layer {
 // to give a density that is missing.
 Layer ParseLayer(std::string_view text, std::vector<std::string> *warnings = nullptr);
 
+// "MATERIAL" or "MATERIAL@DENSITY", a layer's material as ParseLayer reads it, on its own (a
+// source's fill). What its reading calls for saying is added to `warnings`. Throws Error naming
+// the text.
+Material ParseMaterial(std::string_view text, std::vector<std::string> *warnings = nullptr);
+
 // Layers in beam order as a stack takes them: at least one, each with a density and a thickness of
 // zero or more, only the last allowed to go without (for the thickness that lets a transmission
 // through). Throws Error (of kind kNoDensity for a density missing).
