@@ -6,6 +6,7 @@
 #include <att/coefficients.h>
 #include <att/nuclide.h>
 #include <att/number.h>
+#include <att/shape.h>
 
 #include "text.h"
 
@@ -359,9 +360,10 @@ Point3 ParsePoint(std::string_view text)
 double ParseTolerance(std::string_view text)
 {
     double t = 0;
-    if (!WholeNumber(text, &t) || !(t >= 1e-12 && t <= 0.1))
-        throw RequestError("bad tolerance " + Quoted(text) + ": a fraction from 1e-12 to 0.1, such as 1e-3", "--tolerance",
-                           true);
+    if (!WholeNumber(text, &t))
+        t = std::nan("");  // no number: no tolerance either
+    if (const char *fault = ToleranceFault(t))
+        throw RequestError("bad tolerance " + Quoted(text) + ": " + fault + ", such as 1e-3", "--tolerance", true);
     return t;
 }
 

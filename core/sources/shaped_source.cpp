@@ -349,10 +349,15 @@ ShapedSource::ShapedSource(std::vector<SpectrumLine> lines, Shape shape, std::op
     }
 }
 
+const char *ToleranceFault(double tolerance)
+{
+    return tolerance >= 1e-12 && tolerance <= 0.1 ? nullptr : "a fraction from 1e-12 to 0.1";
+}
+
 void ShapedSource::SetTolerance(double tolerance)
 {
-    if (!(tolerance >= 1e-12 && tolerance <= 0.1))
-        throw Error("bad tolerance " + NumberText(tolerance) + ": from 1e-12 to 0.1");
+    if (const char *fault = ToleranceFault(tolerance))
+        throw Error("bad tolerance " + NumberText(tolerance) + ": " + fault);
     tolerance_ = tolerance;
 }
 
@@ -399,8 +404,8 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
 DoseRates ShapedSource::Integrate(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup,
                                   RateOptions options, double tolerance, double *estimate) const
 {
-    if (!(tolerance >= 1e-12 && tolerance <= 0.1))
-        throw Error("bad tolerance " + NumberText(tolerance) + ": from 1e-12 to 0.1");
+    if (const char *fault = ToleranceFault(tolerance))
+        throw Error("bad tolerance " + NumberText(tolerance) + ": " + fault);
     const double clad = clad_ ? *clad_->thickness : 0;
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
         throw Error("bad point: its coordinates are numbers");

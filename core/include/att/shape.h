@@ -48,6 +48,9 @@ struct Shape {
 // (cm by default), each given once and every one the shape needs. Throws Error naming the text.
 Shape ParseShape(std::string_view text);
 
+// What is wrong with a tolerance of an integration, or nullptr: it is a fraction from 1e-12 to 0.1.
+const char *ToleranceFault(double tolerance);
+
 // A source of the lines (photons per second of the whole source) spread uniformly over the shape,
 // of the fill's material (none: the photons leave without crossing anything) inside a clad of a
 // thickness (cm) and material (none: no clad).
