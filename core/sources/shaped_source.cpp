@@ -435,10 +435,12 @@ DoseRates ShapedSource::Integrate(const Point3 &point, const std::vector<Layer> 
     // agree; each line's rates summed with the weights.
     const bool mirrored = point.y == 0 && shape_.kind != ShapeKind::kLine;
     const Coordinates coordinates = CoordinatesOf(shape_, mirrored);
+    // The warnings of every ray of every estimate, each kind once: the kernel says a warning of its
+    // media once for all its rays, in whichever estimate first meets it.
+    std::vector<std::string> warnings, kinds;
     const auto integrate = [&](const std::vector<int> &panels) {
         bool apart_rules = false;
         double broad_other = 0;
-        std::vector<std::string> kinds;
         DoseRates sum;
         sum.lines.resize(lines_.size());
         std::vector<double> paths(media.size());
@@ -493,7 +495,7 @@ DoseRates ShapedSource::Integrate(const Point3 &point, const std::vector<Layer> 
                     std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
                     continue;
                 kinds.push_back(kind);
-                sum.warnings.push_back(warning);
+                warnings.push_back(warning);
             }
         });
         if (apart_rules)
@@ -544,6 +546,7 @@ DoseRates ShapedSource::Integrate(const Point3 &point, const std::vector<Layer> 
             }
             base.rule = options.rule;
             base.dose = options.dose;
+            base.warnings = warnings;
             if (base.broad_other) {
                 const LayerRule o = options.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
                 const std::string unit = DoseRateUnit(options.dose);
