@@ -156,16 +156,30 @@ public:
                 line.last_before = line.depth_before > 0 ? factors_.back().At(l.energy, line.depth_before,
                                                                               EdgeSide::kAbove, lookup.extrapolate)
                                                          : 1.0;
-                line.beyond = Combined(line, factors_.back().AtNearest(l.energy, kMaxBuildupDepth));
+                // Deeper than the data (or than the fit carried on), Rates takes every layer's B
+                // at the nearest point of its data: the layers before at their depths up to 40
+                // mean free paths, the last at 40, whatever its thickness.
+                std::vector<double> deep = depths;
+                deep.back() = limit_;
+                line.beyond = LayeredBuildup(pointers_, deep, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_, true);
             }
             least_mu_ = std::min(least_mu_, line.mu);
-            // B grows with the depth up to the end of the data (or of the fit carried beyond it),
-            // and is taken there, or at the nearest point of the data, deeper still.
+            // B grows with the depth: its largest is at the end of the data (40 mean free paths,
+            // where B at the nearest point of the data stops growing), at the end of the fit
+            // carried beyond it, or at the thickest shield the distance leaves (deeper than both,
+            // where B is the data's at its end). A layer of another medium than those before it
+            // can raise B at once (by the last rule, a thin layer's B at the whole depth).
             line.most_buildup = Buildup(line, 0.0, line.depth_before);
-            if (line.depth_per_cm > 0 && line.depth_before < limit_) {
-                const double t = (limit_ - line.depth_before) / line.depth_per_cm;
-                line.most_buildup = std::max(line.most_buildup, Buildup(line, t, limit_));
+            if (line.depth_per_cm > 0) {
+                for (double depth : {kMaxBuildupDepth, limit_}) {
+                    const double t = (depth - line.depth_before) / line.depth_per_cm;
+                    if (t > 0 && t < room_)
+                        line.most_buildup = std::max(line.most_buildup, Buildup(line, t, depth));
+                }
             }
+            if (room_ > 0)
+                line.most_buildup = std::max(
+                    line.most_buildup, Buildup(line, room_, line.depth_before + line.depth_per_cm * room_));
             lines_.push_back(line);
         }
     }
@@ -182,22 +196,25 @@ public:
             }
             return sum;
         }
-        // Each line at most at its largest buildup factor first: a line whose most is below 1e-18
-        // of all lines' most changes the sum by less than 1e-14 of it (for 10^4 such lines), and
-        // the sum is at least a 10^4th of the most (B <= 10^4 in the data): its buildup factor,
-        // the costly part, is not looked up.
+        // Each line without buildup first: B >= 1, so their sum is at most the rate. A line whose
+        // largest possible share (at its largest buildup factor) is below 1e-16 of that sum over
+        // the number of lines changes the rate by less than 1e-16 of it, all such lines together:
+        // its buildup factor, the costly part, is not looked up. (A bound on the rate taken from
+        // the largest buildup factors instead fails where a fit carried beyond its data grows
+        // without limit.)
         std::vector<double> &most = scratch_most_;
         most.resize(lines_.size());
-        double all = 0;
+        double least = 0;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const Line &line = lines_[i];
             const double air = line.air_mu > 0 ? std::exp(line.air_mu * t) : 1.0;
             most[i] = line.unshielded * air * std::exp(-(line.depth_before + line.depth_per_cm * t));
-            all += most[i] * line.most_buildup;
+            least += most[i];
         }
+        const double negligible = 1e-16 * least / static_cast<double>(lines_.size());
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             const Line &line = lines_[i];
-            if (most[i] * line.most_buildup < 1e-18 * all)
+            if (most[i] * line.most_buildup < negligible)
                 continue;
             sum += most[i] * Buildup(line, t, line.depth_before + line.depth_per_cm * t);
         }
