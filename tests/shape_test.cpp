@@ -1,15 +1,17 @@
 // Sources with a shape against the closed forms of the uncollided flux, each evaluated here by a
 // means of its own (a Simpson sum of the Sievert integral, the library's exponential integral):
 // a line seen from its middle, bare and behind a slab; a disk seen on its axis, bare and behind a
-// slab. And what a shape must refuse.
+// slab; a sphere outside, near, on and within it. And what a shape must refuse.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <att/error.h>
+#include <att/kernel.h>
 #include <att/layer.h>
 #include <att/library.h>
 #include <att/material.h>
@@ -83,18 +85,32 @@ TEST(Shape, DiskOnItsAxisAgainstItsClosedForms)
 // A sphere of no material of its own, seen from outside at d from its centre: shells of radius a
 // give q a / (2 d) ln((d + a) / (d - a)) each, and together
 // q / (2 d) ((R^2 - d^2) / 2 ln((d + R) / (d - R)) + R d).
-TEST(Shape, SphereAgainstItsClosedForm)
+// The bare flux of a uniform sphere at d from its centre, q R at the centre, q R / 2 on its
+// surface, and inside it along a radius of its own material q (1 - exp(-mu R)) / mu at the centre:
+// outside, near (integrated about the point), on the surface and inside.
+TEST(Shape, SphereAgainstItsClosedForms)
 {
-    const double radius = 20, d = 35;
+    const double radius = 20;
     const att::ShapedSource source(kLine, att::ParseShape("sphere radius=20cm"));
     const double q = kLine[0].weight / (4.0 / 3.0 * M_PI * radius * radius * radius);
-    const double flux = q / (2 * d) * ((radius * radius - d * d) / 2 * std::log((d + radius) / (d - radius)) + radius * d);
+    const auto flux = [&](double d) {
+        if (d == 0 || d == radius)
+            return q * radius / (d == 0 ? 1 : 2);
+        return q / (2 * d) *
+               ((radius * radius - d * d) / 2 * std::log((d + radius) / std::fabs(d - radius)) + radius * d);
+    };
     // The rate per unit flux, from the point source: S k / (4 pi d^2) for a flux S / (4 pi d^2).
-    const double per_flux = PointRate(d) * 4 * M_PI * d * d / kLine[0].weight;
-    for (const att::Point3 &p : {att::Point3{d, 0, 0}, att::Point3{0, d * 0.6, d * 0.8}}) {
-        const att::DoseRates bare = source.Integrate(p, {}, {}, {}, 1e-10);
-        EXPECT_NEAR(bare.unshielded / (per_flux * flux), 1, 1e-6) << p.x << " " << p.y << " " << p.z;
-    }
+    const double per_flux = PointRate(1) * 4 * M_PI / kLine[0].weight;
+    for (double d : {35.0, 20.5, 20.0, 12.0, 0.0})
+        for (const att::Point3 &p : {att::Point3{d, 0, 0}, att::Point3{0, d * 0.6, d * 0.8}}) {
+            const att::DoseRates bare = source.Integrate(p, {}, {}, {}, 1e-10);
+            EXPECT_NEAR(bare.unshielded / (per_flux * flux(d)), 1, 1e-6) << p.x << " " << p.y << " " << p.z;
+        }
+    const att::Material water = att::Resolve("water");
+    const double mu = water.MuRho(661.657) * *water.density();
+    const att::ShapedSource full(kLine, att::ParseShape("sphere radius=20cm"), water);
+    const att::DoseRates centre = full.Integrate({0, 0, 0}, {}, {}, {}, 1e-10);
+    EXPECT_NEAR(centre.narrow / (per_flux * q * -std::expm1(-mu * radius) / mu), 1, 1e-6);
 }
 
 // A drum far away is a point; its own waste and its steel wall take their share near it.
@@ -134,7 +150,9 @@ TEST(Shape, WhatAShapeRefuses)
         }
     }
     const att::ShapedSource sphere(kLine, att::ParseShape("sphere radius=10cm"), att::Resolve("water"));
-    EXPECT_THROW(sphere.Integrate({5, 0, 0}, {}), att::Error);  // inside
+    EXPECT_THROW(sphere.Integrate({5, 0, 0}, {{att::Resolve("Pb"), 1}}), att::Error);  // inside, behind a slab
+    EXPECT_THROW(att::ShapedSource(kLine, att::ParseShape("disk radius=1m")).Integrate({10, 0, 0}, {}),
+                 att::Error);  // on a source without thickness
     EXPECT_THROW(sphere.Rates(5, {{att::Resolve("Pb"), 6}}), att::Error);  // slabs thicker than the room
     EXPECT_THROW(att::ShapedSource(kLine, att::ParseShape("disk radius=1m"), att::Resolve("water")), att::Error);
     // Sizes each a number whose length, area or volume is not.
@@ -202,3 +220,33 @@ TEST(Shape, AgainstPublishedPointKernelResults)
 }
 
 }  // namespace
+
+// The kernel of an integration interpolates the buildup factors in tables of its own: its rays
+// agree with the kernel's own evaluation, by each rule of layers, with one buildup medium and the
+// air, deeper than the data and for lines below it.
+TEST(Shape, TabulatedKernelAgreesWithTheKernel)
+{
+    const std::vector<att::SpectrumLine> lines = {{12, 1e6}, {59.54, 1e8}, {661.657, 1e9}, {1332.5, 1e9}, {6000, 1e7}};
+    const std::vector<att::Material> media = {att::Resolve("water"), att::Resolve("Fe"), att::Resolve("Pb")};
+    att::RateOptions last, medium;
+    last.rule = att::LayerRule::kLast;
+    medium.buildup_medium = att::Resolve("concrete");
+    medium.air = true;
+    att::Lookup deeper;
+    deeper.extrapolate = true;
+    for (const auto &[options, lookup] : {std::pair{att::RateOptions{}, att::Lookup{}}, std::pair{last, att::Lookup{}},
+                                          std::pair{medium, att::Lookup{}}, std::pair{att::RateOptions{}, deeper}}) {
+        const att::PointKernel exact(lines, media, lookup, options);
+        att::PointKernel tabulated(lines, media, lookup, options);
+        tabulated.Tabulate();
+        for (const std::vector<double> &paths :
+             {std::vector<double>{0.3, 0, 0}, {10, 1, 0.5}, {50, 0.2, 0}, {0, 0, 3}, {200, 30, 0}, {1e-4, 1e-3, 1e-4}}) {
+            const att::DoseRates a = exact.Along(400, paths), b = tabulated.Along(400, paths);
+            EXPECT_NEAR(b.narrow / a.narrow, 1, 1e-12);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                EXPECT_NEAR(b.lines[i].broad, a.lines[i].broad, 1e-6 * a.lines[i].broad)
+                    << lines[i].energy << " keV, " << paths[0] << " " << paths[1] << " " << paths[2];
+            EXPECT_EQ(a.broad_other.has_value(), b.broad_other.has_value());
+        }
+    }
+}

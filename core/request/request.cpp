@@ -200,9 +200,6 @@ void CheckOptions(const Request &r)
         Refuse(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance",
                std::string(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance") + " is of a source with a shape: give "
                "it with --shape");
-    if (r.shape && r.target)
-        Refuse("--target", "--target of a source with a shape is not computed yet: give the last layer its thickness "
-                           "and read the rates, or leave out --shape for a point source's thickness");
     const bool nuclides = !r.nuclides.empty(), distance = !r.distances.empty();
     if (r.source && nuclides)
         Refuse("--nuclide", "give the photon lines by --source FILE or by --nuclide NAME, not both");

@@ -124,8 +124,10 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
     rates.dose = options_.dose;
     deeper_.clear();
     Tally tally;
-    for (const SpectrumLine &line : lines_) {
-        const LineRate rate = LineAt(line, distance - thickness, per_fluence, &tally);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const SpectrumLine &line = lines_[i];
+        const LineRate rate = table_ ? TabulatedLineAt(i, paths, distance - thickness, per_fluence, &tally)
+                                     : LineAt(line, distance - thickness, per_fluence, &tally);
         rates.unshielded += rate.unshielded;
         rates.narrow += rate.narrow;
         rates.broad += rate.broad;
@@ -178,6 +180,226 @@ LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double p
         tally->rules_apart = tally->rules_apart || rate.buildup > 2 * rate.buildup_other ||
                              rate.buildup_other > 2 * rate.buildup;
     }
+    if (rate.nearest) {
+        tally->nearest += rate.broad;
+        tally->nearest_lines.emplace_back(line.energy, rate.broad);
+    }
+    return rate;
+}
+
+namespace {
+
+// B of one medium at one energy against the depth, from 0 to 40 mean free paths: the fit's values
+// every 1/32 mean free path, each found when first asked, and the cubic through the four around
+// the depth (B is smooth, and so fine a step leaves the cubic within 1e-7 of it).
+class BuildupCurve {
+public:
+    BuildupCurve(const BuildupFactors *factors, double energy)
+        : factors_(factors), energy_(energy), values_(kSteps + 1, std::nan(""))
+    {
+        values_[0] = 1;
+    }
+
+    double At(double depth) const
+    {
+        if (depth <= 0)
+            return 1;
+        // Near the surface the fit goes as a power of the depth, which no cubic follows: the fit's
+        // own value there.
+        const double u = depth * kPerMfp;
+        if (u < kExactSteps)
+            return factors_->At(energy_, depth, EdgeSide::kAbove);
+        const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(u), kSteps - 2);
+        const double x = u - static_cast<double>(k);  // from node k, in steps
+        const double b0 = Value(k - 1), b1 = Value(k), b2 = Value(k + 1), b3 = Value(k + 2);
+        // Lagrange's cubic through the nodes at -1, 0, 1 and 2.
+        return -x * (x - 1) * (x - 2) / 6 * b0 + (x + 1) * (x - 1) * (x - 2) / 2 * b1 -
+               (x + 1) * x * (x - 2) / 2 * b2 + (x + 1) * x * (x - 1) / 6 * b3;
+    }
+
+private:
+    static constexpr double kPerMfp = 32;
+    static constexpr std::size_t kSteps = static_cast<std::size_t>(kMaxBuildupDepth * kPerMfp);
+    static constexpr double kExactSteps = 8;  // a quarter of a mean free path
+
+    double Value(std::size_t k) const
+    {
+        double &b = values_[k];
+        if (std::isnan(b))
+            b = factors_->At(energy_, static_cast<double>(k) / kPerMfp, EdgeSide::kAbove);
+        return b;
+    }
+
+    const BuildupFactors *factors_;
+    double energy_;
+    mutable std::vector<double> values_;
+};
+
+// B of layers by a rule (as LayeredBuildup gives it), each layer's B by b(i, depth).
+template <typename B>
+double RuleBuildup(B b, const std::vector<double> &depths, LayerRule rule)
+{
+    const std::size_t n = depths.size();
+    double total = 0;
+    for (double depth : depths)
+        total += depth;
+    if (rule == LayerRule::kLast || n == 1) {
+        std::size_t last = n - 1;
+        while (last > 0 && depths[last] == 0)
+            --last;
+        return std::max(1.0, b(last, total));
+    }
+    double sum = 0, reached = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double before = reached;
+        reached += depths[i];
+        if (i == 0)
+            sum += b(0, reached);
+        else if (depths[i] > 0)
+            sum += b(i, reached) - b(i, before);
+    }
+    return std::max(1.0, sum);
+}
+
+}  // namespace
+
+// Each line's coefficients, and its buildup curves: of each medium at the line's energy, and at
+// the nearest energy of the data where the line lies beyond it.
+struct PointKernel::Table {
+    struct Line {
+        std::optional<double> coefficient;  // the dose quantity's per fluence
+        double kerma_per_fluence = 0;
+        double air_mu = 0, air_depth_per_cm = 0;
+        std::vector<double> mu, depth_per_cm;  // of each medium
+        std::vector<bool> in_data;             // the energy within each medium's buildup data
+        std::vector<BuildupCurve> curves, nearest;
+        std::optional<BuildupCurve> medium, medium_nearest;
+        bool medium_in_data = false;
+    };
+    std::vector<BuildupFactors> factors;  // of each medium
+    std::vector<Line> lines;
+    bool said_rules = false, said_deeper = false;
+};
+
+void PointKernel::Tabulate()
+{
+    if (table_)
+        return;
+    auto table = std::make_shared<Table>();
+    const Conditions conditions = KernelConditions(lookup_, options_.rule);
+    if (!medium_)
+        for (const Material &m : media_)
+            table->factors.emplace_back(m, BuildupResponse::kExposure);
+    std::vector<Evaluator> mu;
+    for (const Material &m : media_)
+        mu.emplace_back(m, std::vector<Column>{Quantity::kMu, Quantity::kMuRhoNoCoherent}, conditions);
+    const auto nearest_energy = [](const BuildupFactors &f, double e) {
+        return std::min(std::max(e, f.min_energy()), f.max_energy());
+    };
+    for (const SpectrumLine &line : lines_) {
+        Table::Line t;
+        t.kerma_per_fluence = air_.Value(line.energy);
+        t.coefficient = DosePerFluence(options_.dose, line.energy, t.kerma_per_fluence);
+        if (air_mu_)
+            t.air_mu = air_mu_->Value(line.energy);
+        if (air_depth_)
+            t.air_depth_per_cm = DryAir().density().value_or(0) * air_depth_->Value(line.energy);
+        for (std::size_t i = 0; i < media_.size(); ++i) {
+            std::optional<double> v[2];
+            mu[i].At(line.energy, EdgeSide::kAbove, v);
+            t.mu.push_back(*v[0]);
+            t.depth_per_cm.push_back(media_[i].density().value_or(0) * *v[1]);
+        }
+        for (const BuildupFactors &f : table->factors) {
+            t.in_data.push_back(line.energy >= f.min_energy() && line.energy <= f.max_energy());
+            t.curves.emplace_back(&f, t.in_data.back() ? line.energy : nearest_energy(f, line.energy));
+            t.nearest.emplace_back(&f, nearest_energy(f, line.energy));
+        }
+        if (medium_) {
+            t.medium_in_data = line.energy >= medium_->min_energy() && line.energy <= medium_->max_energy();
+            t.medium.emplace(&*medium_, nearest_energy(*medium_, line.energy));
+        }
+        table->lines.push_back(std::move(t));
+    }
+    table_ = std::move(table);
+}
+
+LineRate PointKernel::TabulatedLineAt(std::size_t index, const std::vector<double> &paths, double air_path,
+                                      double per_fluence, Tally *tally) const
+{
+    const SpectrumLine &line = lines_[index];
+    const Table::Line &t = table_->lines[index];
+    LineRate rate;
+    rate.energy = line.energy;
+    rate.emitted = line.weight;
+    const double kerma = line.weight * t.kerma_per_fluence;
+    tally->kerma_total += kerma;
+    if (!t.coefficient) {
+        tally->kerma_uncounted += kerma;
+        tally->uncounted_lines.emplace_back(line.energy, kerma);
+    }
+    rate.unshielded = line.weight * (t.coefficient.value_or(0) * per_fluence);
+    if (air_mu_)
+        rate.unshielded *= std::exp(-t.air_mu * air_path);
+    rate.narrow = rate.broad = rate.unshielded;
+    const double air_depth = t.air_depth_per_cm * air_path;
+    double mu_x = 0, depth = 0;
+    std::vector<double> depths(media_.size());
+    for (std::size_t i = 0; i < media_.size(); ++i) {
+        mu_x += t.mu[i] * paths[i];
+        depths[i] = t.depth_per_cm[i] * paths[i];
+        depth += depths[i];
+    }
+    if (media_.empty() && air_depth == 0)
+        return rate;
+    rate.narrow *= std::exp(-mu_x);
+    rate.depth_mfp = depth;
+    if (medium_) {
+        const double d = depth + air_depth;
+        // Within the data, from the table; beyond it, as the kernel takes it (and says it).
+        if (t.medium_in_data && d <= kMaxBuildupDepth)
+            rate.buildup = rate.buildup_other = t.medium->At(d);
+        else
+            rate.buildup = rate.buildup_other = MediumBuildup(line.energy, d, &rate.nearest);
+    } else {
+        // As the media's evaluator takes it: within the data (to 100 mean free paths where the fit
+        // is carried on) each medium's B at the line's energy; beyond, every medium's at the
+        // nearest point of its data.
+        const double limit = lookup_.extrapolate ? kDeepestBuildupDepth : kMaxBuildupDepth;
+        bool inside = depth <= limit;
+        for (std::size_t i = 0; i < media_.size(); ++i)
+            inside = inside && (depths[i] == 0 || t.in_data[i]);
+        const bool deep = inside && depth > kMaxBuildupDepth;
+        const auto b = [&](std::size_t i, double x) {
+            if (x == 0)
+                return 1.0;
+            if (!inside)
+                return t.nearest[i].At(std::min(x, kMaxBuildupDepth));
+            if (x > kMaxBuildupDepth)
+                return table_->factors[i].At(line.energy, x, EdgeSide::kAbove, true);
+            return t.curves[i].At(x);
+        };
+        rate.buildup = RuleBuildup(b, depths, options_.rule);
+        rate.nearest = !inside;
+        rate.buildup_other = rate.buildup;
+        if (media_.size() > 1) {
+            rate.buildup_other =
+                RuleBuildup(b, depths, options_.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder);
+            tally->rules_apart = tally->rules_apart || rate.buildup > 2 * rate.buildup_other ||
+                                 rate.buildup_other > 2 * rate.buildup;
+        }
+        // What the media's evaluator says of a ray (the rules far apart, B beyond the data), said
+        // in its words by its own evaluation of the first such ray.
+        const bool apart = rate.buildup > 2 * rate.buildup_other || rate.buildup_other > 2 * rate.buildup;
+        if ((apart && !table_->said_rules) || (deep && !table_->said_deeper)) {
+            table_->said_rules = table_->said_rules || apart;
+            table_->said_deeper = table_->said_deeper || deep;
+            shield_->SetThicknesses(paths);
+            std::optional<double> values[3];
+            shield_->At(line.energy, EdgeSide::kAbove, values);
+        }
+    }
+    rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
     if (rate.nearest) {
         tally->nearest += rate.broad;
         tally->nearest_lines.emplace_back(line.energy, rate.broad);

@@ -326,9 +326,9 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
         s.push_back({"cutoff", EnergyFromKeV(*q.cutoff, q.unit), EnergyUnitName(q.unit)});
     if (!q.below_cutoff.empty()) {
         // What the lines below the cutoff would add to the unshielded rate, as a share of the whole.
-        const PointSource lines_below(q.below_cutoff);
-        const double below = (q.point ? lines_below.RatesAt(*q.point, {}, q.lookup, q.options)
-                                      : lines_below.Rates(q.distance, {}, q.lookup, q.options))
+        const std::unique_ptr<Source> lines_below = source.WithLines(q.below_cutoff, true);
+        const double below = (q.point ? lines_below->RatesAt(*q.point, {}, q.lookup, q.options)
+                                      : lines_below->Rates(q.distance, {}, q.lookup, q.options))
                                  .unshielded;
         s.push_back({"rate_share_below_cutoff", below / (below + rates.unshielded), ""});
     }

@@ -620,8 +620,14 @@ def test_a_source_with_a_shape():
     assert "# air_kerma_rate_broad %.17g uGy/h" % broad in out
     empty = att.ShapedSource(co, "sphere radius=5cm")
     assert empty.air_kerma_rate("10m", buildup=False) == pytest.approx(co.air_kerma_rate(1005, buildup=False), rel=1e-4)
-    with pytest.raises(ValueError, match="not computed yet"):
-        drum.thickness_for("1uGy/h", 100, "Pb")
+    # The lead for a rate, as attcalc finds it; a point within the drum.
+    lead = drum.thickness_for("2.5uGy/h", "1m", "Pb", att.Stack([("concrete", "5cm")]))
+    out = subprocess.run([ATTCALC, "-p", "17", "--nuclide", "Cs-137 1GBq", "--nuclide", "Co-60 1GBq", "--distance", "1m",
+                          "--shape", "cylinder radius=28.6cm height=88cm", "--fill", "concrete@1.5", "--clad",
+                          "1.5mm Fe", "-L", "5cm concrete", "-L", "Pb", "--target", "2.5uGy/h"],
+                         capture_output=True, text=True, check=True).stdout
+    assert "# thickness_broad %.17g cm" % lead in out
+    assert drum.air_kerma_rate_at((0, 0, "44cm")) > 10 * broad
     with pytest.raises(ValueError, match='no density known for the fill "H2O"'):
         att.ShapedSource(co, "sphere radius=10cm", fill="H2O")
     with pytest.raises(ValueError, match='unknown shape "cube"'):

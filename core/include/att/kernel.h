@@ -17,6 +17,7 @@
 #ifndef ATT_KERNEL_H
 #define ATT_KERNEL_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,8 +92,19 @@ public:
     // the data, rules of layers far apart) are each given once over the kernel's rays.
     DoseRates Along(double distance, const std::vector<double> &paths) const;
 
+    // From now on each line's coefficients are taken once, and each medium's buildup factor at
+    // the line's energy is interpolated (a cubic every 1/32 mean free path up to 40, within 1e-6
+    // of the fit) in a table filled as the rays ask: for the thousands of rays of an integration
+    // over a shape. Deeper than 40 mean free paths, and for the warnings, the kernel's own
+    // evaluation.
+    void Tabulate();
+
 private:
     struct Tally;
+    struct Table;
+    // A line's rates as LineAt gives them, from the table.
+    LineRate TabulatedLineAt(std::size_t index, const std::vector<double> &paths, double air_path,
+                             double per_fluence, Tally *tally) const;
     // One line's rates at the end of the ray, its air path (cm) counted where the options ask.
     LineRate LineAt(const SpectrumLine &line, double air_path, double per_fluence, Tally *tally) const;
     // The warnings of the ray's lines, and a refusal of rates beyond the range of numbers.
@@ -110,6 +122,7 @@ private:
     mutable std::optional<Evaluator> shield_;
     mutable std::optional<Evaluator> other_;
     std::optional<BuildupFactors> medium_;  // of the options' buildup medium
+    std::shared_ptr<Table> table_;          // once Tabulate is asked
     mutable bool said_deeper_ = false;      // the medium's B beyond its data, said once ...
     mutable std::string deeper_;            // ... in the rates of the ray where it was
 

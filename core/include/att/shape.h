@@ -64,6 +64,7 @@ public:
     const std::vector<SpectrumLine> &lines() const override { return lines_; }
     const std::vector<std::string> &labels() const override { return labels_; }
     const Shape &shape() const { return shape_; }
+    std::unique_ptr<Source> WithLines(std::vector<SpectrumLine> lines, bool bare = false) const override;
 
     // The rates at a point of the shape's frame behind the slabs (in order from the source), the
     // point kernel integrated over the shape until two successive estimates agree within the
@@ -90,7 +91,9 @@ public:
     DoseRates Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
                     RateOptions options = {}) const override;
 
-    // Not yet for a source with a shape: throw Error.
+    // As for a point source, the last layer a slab: each thickness found over the integration's
+    // nodes at fixed panels (those that settle it with no shield and at the thickest shield
+    // found), to the source's tolerance. RatesOfLast integrates at each thickness.
     std::vector<std::optional<double>> ThicknessesFor(const std::vector<double> &rates, double distance,
                                                       std::vector<Layer> layers, const Lookup &lookup = {},
                                                       RateOptions options = {}, bool broad = true) const override;

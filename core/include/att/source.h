@@ -3,6 +3,7 @@
 #ifndef ATT_SOURCE_H
 #define ATT_SOURCE_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     // (none for a point source).
     virtual std::optional<double> Estimate() const { return std::nullopt; }
 
+    // The same source (its shape, and unless bare its material and clad) emitting other lines:
+    // what lines left out give.
+    virtual std::unique_ptr<Source> WithLines(std::vector<SpectrumLine> lines, bool bare = false) const = 0;
+
     // The one thickness for one rate, as ThicknessesFor finds it; throws Error where none within
     // the distance meets it.
     double ThicknessFor(double rate, double distance, std::vector<Layer> layers, const Lookup &lookup = {},
@@ -88,6 +93,7 @@ public:
 
     const std::vector<SpectrumLine> &lines() const override { return lines_; }
     const std::vector<std::string> &labels() const override { return labels_; }  // none, or one a line
+    std::unique_ptr<Source> WithLines(std::vector<SpectrumLine> lines, bool bare = false) const override;
 
     // The air-kerma rates: Rates with the rule of the layers and the other options' defaults.
     DoseRates AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
