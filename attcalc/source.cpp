@@ -76,16 +76,19 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     std::unique_ptr<att::Source> source;  // a point source, read or of nuclides
     std::optional<double> cutoff = Plan([&] { return att::PlanCutoff(s); });  // a nuclide source's, 20 keV by default
     std::vector<att::SpectrumLine> below_cutoff;
+    att::ActivityPer per = s.activity_per;  // of the activities, as given
     if (s.source) {
         source = std::make_unique<att::PointSource>(ReadSource(s, cutoff, in));
     } else {
         try {
             att::NuclideOptions options;
             options.activity = s.activity;
+            options.per = s.activity_per;
             options.decay = s.decay;
             options.cutoff = cutoff;
             options.chain = s.chain.value_or(att::ChainMode::kEquilibrium);
             att::NuclideSource n = att::NuclidesSource(att::NuclideAmounts(s.nuclides), options);
+            per = n.per;
             source = std::make_unique<att::PointSource>(std::move(n.source));
             summary = std::move(n.said);
             cutoff = n.cutoff;
@@ -96,12 +99,18 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
         }
     }
     // With --shape, the lines spread over it.
-    if (const std::optional<att::ShapePlan> plan = Plan([&] { return att::PlanShape(s); })) {
-        try {
-            source = att::SpreadSource(*source, *plan, s.tolerance, &summary);
-        } catch (const att::Error &error) {
-            Refuse(error, "--shape: ");
-        }
+    const std::optional<att::ShapePlan> plan = Plan([&] { return att::PlanShape(s); });
+    try {
+        if (plan)
+            source = att::SpreadSource(*source, *plan, s.tolerance, &summary, per);
+    } catch (const att::Error &error) {
+        Refuse(error, "--shape: ");
+    }
+    try {
+        if (!plan)
+            att::CheckWholeActivity(per);
+    } catch (const att::Error &error) {
+        Refuse(error);
     }
     q.lookup = s.conditions.lookup;
     q.options.rule = s.conditions.layer_rule;

@@ -187,6 +187,7 @@ std::string Source(const SourceRequest &r)
         att::SourceQuestion q = AskFields(r, &request, &layer_warnings);
         att::NuclideOptions options;
         options.activity = request.activity;
+        options.per = request.activity_per;
         options.decay = request.decay;
         options.cutoff = q.cutoff;
         options.chain = request.chain.value_or(att::ChainMode::kEquilibrium);
@@ -197,8 +198,11 @@ std::string Source(const SourceRequest &r)
         // With a shape, the lines spread over it.
         std::unique_ptr<att::ShapedSource> shaped;
         std::vector<att::SummaryItem> said = nuclide_source.said;
-        if (const std::optional<att::ShapePlan> plan = Planned([&] { return att::PlanShape(request); }))
-            shaped = In("shape", [&] { return att::SpreadSource(point, *plan, request.tolerance, &said); });
+        const std::optional<att::ShapePlan> plan = Planned([&] { return att::PlanShape(request); });
+        if (plan)
+            shaped = In("shape", [&] { return att::SpreadSource(point, *plan, request.tolerance, &said, nuclide_source.per); });
+        else
+            In("nuclides", [&] { att::CheckWholeActivity(nuclide_source.per); });
         if (shaped && static_cast<long>(point.lines().size()) > kMostShapedLines)
             throw Failure{"shape", "at most " + std::to_string(kMostShapedLines) + " photon lines over a shape here " +
                                        "(these nuclides have " + std::to_string(point.lines().size()) +

@@ -136,10 +136,13 @@ const std::vector<OptionInfo> kOptions = {
     {'\0', "activity", "A",
      "with --source: the lines give photons per decay of a source of\n"
      "activity A (Bq, kBq, MBq, GBq, TBq, Ci, mCi, uCi); with --nuclide,\n"
-     "its activity",
+     "its activity; with --shape, per cm3, g, cm2 or cm of it (1MBq/cm3,\n"
+     "5kBq/g with --fill, 2kBq/cm2 of a disk or rectangle, 1MBq/m of a line)",
      "activity", false,
      [](Request &r, std::string_view v) {
-         r.activity = ParseActivity(v);
+         const SpecificActivity a = ParseSpecificActivity(v);
+         r.activity = a.value;
+         r.activity_per = a.per;
      }},
     {'\0', "nuclide", "'N [A]'",
      "a nuclide by name instead of --source (Co-60, 60Co, Tc-99m, Ra-226D\n"

@@ -44,7 +44,9 @@ std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclid
         NuclideAmount amount{given.substr(0, blank), std::nullopt};
         if (blank != std::string::npos) {
             const std::size_t start = given.find_first_not_of(" \t", blank);
-            amount.activity = ParseActivity(start == std::string::npos ? "" : given.substr(start));
+            const SpecificActivity a = ParseSpecificActivity(start == std::string::npos ? "" : given.substr(start));
+            amount.activity = a.value;
+            amount.per = a.per;
         }
         amounts.push_back(std::move(amount));
     }
@@ -67,7 +69,7 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
         throw Error("no nuclide given");
     std::vector<SpectrumLine> lines;
     std::vector<std::string> labels, without;  // the emitter of each line; nuclides of no photon line
-    NuclideSource out{PointSource({{1, 1}}), {}, cutoff, {}, {}};
+    NuclideSource out{PointSource({{1, 1}}), ActivityPer::kWhole, {}, cutoff, {}, {}};
     std::vector<std::pair<std::string, double>> activities;  // of every member, by first appearance
     std::vector<std::pair<std::string, Chain>> chains;
     std::vector<std::pair<std::string, double>> below_1kev;  // photons per second, of each nuclide given
@@ -78,6 +80,13 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
             throw Error("no activity of " + key + ": give it after the name (\"" + key +
                         " 1GBq\") or as the activity of all");
         const double a = given.activity.value_or(activity.value_or(0));
+        // Every activity of the whole source, or every one per the same measure of its shape.
+        const ActivityPer per = given.activity ? given.per : options.per;
+        if (chains.empty())
+            out.per = per;
+        else if (per != out.per)
+            throw Error("the activity of " + key + " is in " + ActivityUnit(per) + ", another's in " +
+                        ActivityUnit(out.per) + ": give them all of the whole source or all per the same measure");
         if (const char *fault = ActivityFault(a))
             throw Error("bad activity " + NumberText(a) + " Bq of " + key + ": " + fault);
         const Chain chain(n);
@@ -137,7 +146,7 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
                                        "counted twice");
         }
     for (const auto &[member, a] : activities)
-        out.said.push_back({"activity_" + member, a, "Bq"});
+        out.said.push_back({"activity_" + member, a, ActivityUnit(out.per)});
     if (cutoff < 1)  // lines the data leave out, said where the cutoff would let them in
         for (const auto &[key, photons] : below_1kev)
             out.said.push_back({"photons_below_1keV_" + key, photons, "1/s"});
@@ -191,11 +200,47 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
     return activity ? PointSource::FromYields(lines, *activity) : PointSource(std::move(lines));
 }
 
-std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan &plan, std::optional<double> tolerance,
-                                           std::vector<SummaryItem> *said)
+void CheckWholeActivity(ActivityPer per)
 {
-    auto shaped = std::make_unique<ShapedSource>(source.lines(), ParseShape(plan.shape), plan.fill, plan.clad,
-                                                 source.labels());
+    if (per != ActivityPer::kWhole)
+        throw Error(std::string("an activity in ") + ActivityUnit(per) +
+                    " is of a source with a shape: give --shape, or the activity of the whole source");
+}
+
+std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan &plan, std::optional<double> tolerance,
+                                           std::vector<SummaryItem> *said, ActivityPer per)
+{
+    const Shape shape = ParseShape(plan.shape);
+    std::vector<SpectrumLine> lines = source.lines();
+    std::optional<SummaryItem> measured;
+    if (per != ActivityPer::kWhole) {
+        // The activity per unit times the shape's volume, mass, area or length.
+        const bool solid = shape.solid(), flat = shape.kind == ShapeKind::kDisk || shape.kind == ShapeKind::kRectangle;
+        double measure = shape.Measure();
+        const std::string unit = ActivityUnit(per);
+        if ((per == ActivityPer::kVolume || per == ActivityPer::kMass) && !solid)
+            throw Error("an activity in " + unit + " needs a shape with a volume: a sphere, cylinder or box");
+        if (per == ActivityPer::kArea && !flat)
+            throw Error("an activity in " + unit + " needs a shape with an area: a disk or rectangle");
+        if (per == ActivityPer::kLength && shape.kind != ShapeKind::kLine)
+            throw Error("an activity in " + unit + " needs a line");
+        if (per == ActivityPer::kMass) {
+            if (!plan.fill || !plan.fill->density())
+                throw Error("an activity in Bq/g needs the source's material and its density: give --fill");
+            measure *= *plan.fill->density();
+        }
+        const char *names[] = {"", "volume", "mass", "area", "length"};
+        const char *units[] = {"", "cm3", "g", "cm2", "cm"};
+        measured = SummaryItem{std::string("source_") + names[static_cast<int>(per)], measure,
+                               units[static_cast<int>(per)]};
+        for (SpectrumLine &line : lines) {
+            line.weight *= measure;
+            if (!std::isfinite(line.weight))
+                throw Error("the photons per second of the line at " + NumberText(line.energy) +
+                            " keV over the shape are beyond the range of numbers");
+        }
+    }
+    auto shaped = std::make_unique<ShapedSource>(std::move(lines), shape, plan.fill, plan.clad, source.labels());
     if (tolerance)
         shaped->SetTolerance(*tolerance);
     said->push_back({"shape", std::nullopt, "cm", ShapeText(shaped->shape())});
@@ -203,6 +248,8 @@ std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan
         said->push_back({"fill", plan.fill->density(), "g/cm3", plan.fill->name()});
     if (plan.clad)
         said->push_back({"clad", plan.clad->thickness, "cm", plan.clad->material.name()});
+    if (measured)
+        said->push_back(*measured);
     return shaped;
 }
 

@@ -210,6 +210,44 @@ double ParseActivity(std::string_view text)
     return value;
 }
 
+SpecificActivity ParseSpecificActivity(std::string_view text)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return {ParseActivity(text), ActivityPer::kWhole};
+    // Each unit of a measure, and how many of the measure's own (cm3, g, cm2, cm) it holds.
+    static const struct {
+        const char *unit;
+        ActivityPer per;
+        double size;
+    } kPer[] = {{"cm3", ActivityPer::kVolume, 1},    {"mL", ActivityPer::kVolume, 1}, {"L", ActivityPer::kVolume, 1e3},
+                {"m3", ActivityPer::kVolume, 1e6},   {"g", ActivityPer::kMass, 1},    {"kg", ActivityPer::kMass, 1e3},
+                {"cm2", ActivityPer::kArea, 1},      {"m2", ActivityPer::kArea, 1e4}, {"mm", ActivityPer::kLength, 0.1},
+                {"cm", ActivityPer::kLength, 1},     {"m", ActivityPer::kLength, 100}};
+    const std::string_view unit = text.substr(slash + 1);
+    for (const auto &p : kPer)
+        if (unit == p.unit) {
+            const double value = ParseActivity(text.substr(0, slash)) / p.size;
+            if (const char *fault = ActivityFault(value))
+                throw Error("bad activity " + Quoted(text) + ": " + fault);
+            return {value, p.per};
+        }
+    throw Error("bad activity " + Quoted(text) + ": per " + Quoted(unit) +
+                " is none of a volume (cm3, mL, L, m3), a mass (g, kg), an area (cm2, m2) or a length (mm, cm, m)");
+}
+
+const char *ActivityUnit(ActivityPer per)
+{
+    switch (per) {
+    case ActivityPer::kWhole: return "Bq";
+    case ActivityPer::kVolume: return "Bq/cm3";
+    case ActivityPer::kMass: return "Bq/g";
+    case ActivityPer::kArea: return "Bq/cm2";
+    case ActivityPer::kLength: return "Bq/cm";
+    }
+    return "Bq";
+}
+
 double ParseDensity(std::string_view text)
 {
     const double density = ParseWithUnit(text, kDensityUnits, kDensityUnits[0], "density",

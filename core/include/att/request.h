@@ -81,7 +81,8 @@ struct Request {
     std::optional<std::string> source;    // --source FILE
     std::vector<std::string> nuclides;    // --nuclide, "NAME" or "NAME ACTIVITY"
     std::vector<double> distances;        // --distance, cm: one or more
-    std::optional<double> activity;       // --activity, Bq
+    std::optional<double> activity;       // --activity, Bq (or per activity_per)
+    ActivityPer activity_per = ActivityPer::kWhole;
     std::optional<std::string> cutoff;    // --cutoff as typed, read in -u's unit (PlanCutoff)
     std::optional<ChainMode> chain;       // --chain
     bool air = false;                     // --air: count the air between source and point

@@ -40,9 +40,11 @@ std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bo
 struct NuclideAmount {
     std::string name;
     std::optional<double> activity;
+    ActivityPer per = ActivityPer::kWhole;  // of the activity
 };
 
-// The nuclides as typed, "Co-60" or "Co-60 1GBq". Throws Error for a bad activity.
+// The nuclides as typed, "Co-60", "Co-60 1GBq" or "Co-60 1MBq/cm3". Throws Error for a bad
+// activity.
 std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclides);
 
 // How the nuclides of a source are taken: the activity of those without their own (Bq), the
@@ -50,6 +52,7 @@ std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclid
 // L X-rays of a few keV that any vial or glove stops are left out) and how their descendants count.
 struct NuclideOptions {
     std::optional<double> activity;
+    ActivityPer per = ActivityPer::kWhole;  // of the activity
     std::optional<double> decay;
     std::optional<double> cutoff;
     ChainMode chain = ChainMode::kEquilibrium;
@@ -62,7 +65,8 @@ constexpr double kDefaultCutoff = 20;
 // left out, what the summary says of it (every member's activity, photons below the data, the decay,
 // the chain) and what is doubtful (a nuclide given twice, once in another's chain).
 struct NuclideSource {
-    PointSource source;
+    PointSource source;  // of the activities as given: per unit of a shape's measure, as `per` says
+    ActivityPer per = ActivityPer::kWhole;
     std::vector<SpectrumLine> below_cutoff;
     double cutoff = kDefaultCutoff;  // keV
     std::vector<SummaryItem> said;
@@ -86,10 +90,15 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
                         std::vector<std::string> *warnings);
 
 // The source of the lines of `source` spread over the shape of the plan (its fill and clad, to the
-// tolerance if given), and what the summary says of it (shape, fill, clad) added to `said`.
-// Throws Error for a shape, fill or clad that cannot be used.
+// tolerance if given), and what the summary says of it (shape, fill, clad) added to `said`. Where
+// the lines are per unit of the shape's measure (`per`), they are times its volume, mass, area or
+// length, which the summary gives too. Throws Error for a shape, fill or clad that cannot be used,
+// and a measure the shape does not have.
 std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan &plan, std::optional<double> tolerance,
-                                           std::vector<SummaryItem> *said);
+                                           std::vector<SummaryItem> *said, ActivityPer per = ActivityPer::kWhole);
+
+// Throws Error for an activity per a measure of a source without a shape.
+void CheckWholeActivity(ActivityPer per);
 
 // What is asked of a point source.
 struct SourceQuestion {

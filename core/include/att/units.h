@@ -53,6 +53,24 @@ double ParseActivity(std::string_view text);
 // Why an activity (Bq) cannot be computed with, or null if it can.
 const char *ActivityFault(double becquerels);
 
+// What an activity is of: the whole source, or each cm3, g, cm2 or cm of a source with a shape.
+enum class ActivityPer { kWhole, kVolume, kMass, kArea, kLength };
+
+// An activity of the whole, or per unit of a shape's measure: Bq (of the whole), or Bq per cm3,
+// g, cm2 or cm.
+struct SpecificActivity {
+    double value = 0;
+    ActivityPer per = ActivityPer::kWhole;
+};
+
+// An activity as ParseActivity reads it, optionally per a unit after "/": per volume (cm3, mL, L,
+// m3), mass (g, kg), area (cm2, m2) or length (mm, cm, m): "1GBq", "5kBq/g", "2MBq/m3". Throws
+// Error naming the text.
+SpecificActivity ParseSpecificActivity(std::string_view text);
+
+// "Bq", "Bq/cm3", "Bq/g", "Bq/cm2" or "Bq/cm".
+const char *ActivityUnit(ActivityPer per);
+
 }  // namespace att
 
 #endif
