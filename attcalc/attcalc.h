@@ -85,6 +85,8 @@ bool DescribeNuclide(const std::string &text, const Settings &s);
 void DescribeMaterial(const att::Material &m, const att::Resolution &resolution, const Settings &s);
 int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in);
+// --barrier: the barrier's summary.
+int RunBarrier(int argc, char **argv, const Settings &s);
 int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 
 }  // namespace attcalc

@@ -47,6 +47,7 @@ const char kHelp[] =
     "usage: attcalc [OPTION]... MATERIAL [ENERGY]...\n"
     "       attcalc [OPTION]... -f FILE [ENERGY]...\n"
     "       attcalc --source FILE --distance R [-L 'T MAT']...\n"
+    "       attcalc --barrier KIND --workload W --distance D --goal P [OPTION]...\n"
     "       attcalc -l [WORD]\n"
     "Photon attenuation of a material: mu/rho and mu_en/rho (cm2/g), the interactions, and with\n"
     "a density mu and mu_en (1/cm), transmission, half- and tenth-value layers and mean free path\n"
@@ -186,6 +187,8 @@ int Run(int argc, char **argv)
         att::CheckOptions(r);
         return 0;
     });
+    if (s.barrier)
+        return RunBarrier(argc, argv, s);
     if (s.source || !s.nuclides.empty())
         return RunSource(argc, argv, s, std::move(r), standard_input.get());
     if (s.spectrum)

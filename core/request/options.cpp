@@ -1,5 +1,6 @@
 #include <att/options.h>
 
+#include <att/barrier.h>
 #include <att/buildup.h>
 #include <att/dose.h>
 #include <att/error.h>
@@ -197,6 +198,101 @@ const std::vector<OptionInfo> kOptions = {
      "target", false,
      [](Request &r, std::string_view v) {
          r.target = std::string(v);
+     }},
+    {'\0', "barrier", "KIND",
+     "a barrier of a diagnostic X-ray room, primary or secondary (leakage\n"
+     "and scatter), by the transmission fits of its workload: the air\n"
+     "kerma a week unshielded at --distance, the transmission that meets\n"
+     "--goal over --occupancy, and the thickness of each --material",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         if (v == "primary")
+             r.barrier = BarrierBeam::kPrimary;
+         else if (v == "secondary")
+             r.barrier = BarrierBeam::kSecondary;
+         else
+             throw Error("bad barrier " + Quoted(v) + ": primary or secondary");
+     }},
+    {'\0', "workload", "W",
+     "of --barrier: the workload distribution ('Rad Room (chest bucky)',\n"
+     "'Chest Room', 'Mammography Room', 'Cardiac Angiography'...), a\n"
+     "potential (100kVp) or a CT scanner's (CT 120kVp)",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.workload = std::string(v);
+     }},
+    {'\0', "patients", "N",
+     "of --barrier: the patients a week",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.patients = ParseBarrierNumber(v, "patients a week");
+     }},
+    {'\0', "workload-total", "W",
+     "of --barrier, instead of --patients: the workload, mA min a week",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.workload_total = ParseBarrierNumber(v, "workload");
+     }},
+    {'\0', "occupancy", "T",
+     "of --barrier: the occupancy factor, 1 by default (1/5, 1/40, 0.5)",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.occupancy = ParseFraction(v, "occupancy");
+     }},
+    {'\0', "use", "U",
+     "of a primary --barrier: the use factor, 1 by default",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.use = ParseFraction(v, "use factor");
+     }},
+    {'\0', "goal", "P",
+     "of --barrier: the design goal, air kerma a week (0.1mGy/week\n"
+     "controlled, 0.02mGy/week uncontrolled; mGy/week by default)",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.goal = ParseGoal(v);
+     }},
+    {'\0', "preshielding", "X",
+     "of a primary --barrier: what the image receptor stops, receptor\n"
+     "(its grid, cassette and supports), cross-table, or a thickness of a\n"
+     "material (0.85mm, 72mm concrete): the barrier to build is less it",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.preshielding = std::string(v);
+     }},
+    {'\0', "material", "M[,M]...",
+     "of --barrier: lead (the default), concrete, gypsum, steel, glass or\n"
+     "wood, several with commas",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.barrier_materials.clear();
+         std::size_t start = 0;
+         for (;;) {
+             const std::size_t comma = v.find(',', start);
+             r.barrier_materials.emplace_back(v.substr(start, comma - start));
+             if (comma == std::string_view::npos)
+                 break;
+             start = comma + 1;
+         }
+     }},
+    {'\0', "kerma-per-patient", "K",
+     "of --barrier: the unshielded air kerma per patient at 1 m, mGy, in\n"
+     "place of the data's for the workload",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.kerma_per_patient = ParseBarrierNumber(v, "air kerma per patient");
+     }},
+    {'\0', "scatter", "ANGLE",
+     "of a secondary --barrier: side (leakage and 90-degree scatter, the\n"
+     "default) or forward (leakage and 135-degree scatter)",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         if (v == "side")
+             r.scatter = ScatterAngle::kSide;
+         else if (v == "forward")
+             r.scatter = ScatterAngle::kForward;
+         else
+             throw Error("bad scatter " + Quoted(v) + ": side or forward");
      }},
     {'\0', "nuclides", "[WORD]",
      "list the nuclides (those whose key or element holds WORD)",

@@ -196,6 +196,29 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
 void CheckOptions(const Request &r)
 {
     const Conditions &c = r.conditions;
+    // A barrier of an X-ray room: its own options, and --distance.
+    const char *barrier_option = r.workload ? "--workload" : r.patients ? "--patients" : r.workload_total ? "--workload-total"
+                                 : r.occupancy ? "--occupancy" : r.use ? "--use" : r.goal ? "--goal"
+                                 : r.preshielding ? "--preshielding" : !r.barrier_materials.empty() ? "--material"
+                                 : r.kerma_per_patient ? "--kerma-per-patient" : r.scatter ? "--scatter" : nullptr;
+    if (!r.barrier && barrier_option)
+        Refuse(barrier_option, std::string(barrier_option) + " is of a barrier: give it with --barrier primary|secondary");
+    if (r.barrier) {
+        if (r.source || !r.nuclides.empty() || r.spectrum || r.file || !r.layers.empty() || r.columns || r.grid ||
+            r.info || r.target || r.shape || !r.points.empty() || r.buildup)
+            Refuse("--barrier", "--barrier takes its own options and --distance only: no source, spectrum, layers, "
+                                "columns or material");
+        if (!r.workload)
+            Refuse("--workload", "--barrier needs the workload: --workload 'Rad Room (chest bucky)', 'Chest Room', "
+                                 "100kVp...");
+        if (r.distances.size() != 1)
+            Refuse("--distance", "--barrier needs one distance, from the source to the point beyond the barrier: "
+                                 "--distance 2.5m");
+        if (!r.goal)
+            Refuse("--goal", "--barrier needs the design goal: --goal 0.1mGy/week (controlled area) or 0.02mGy/week "
+                             "(uncontrolled)");
+        return;
+    }
     if (!r.shape && (r.fill || r.clad || r.tolerance))
         Refuse(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance",
                std::string(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance") + " is of a source with a shape: give "

@@ -36,6 +36,32 @@ std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bo
     return out;
 }
 
+std::vector<SummaryItem> BarrierSummary(const BarrierQuestion &q, const BarrierAnswer &a)
+{
+    const bool primary = q.beam == BarrierBeam::kPrimary;
+    std::vector<SummaryItem> s;
+    s.push_back({"barrier", std::nullopt, "", primary ? "primary" : "secondary"});
+    s.push_back({"workload", std::nullopt, "", a.workload});
+    s.push_back({"kerma_per_patient", a.kerma_per_patient, "mGy"});
+    s.push_back({"patients", a.patients, "1/week"});
+    if (primary)
+        s.push_back({"use", a.use, ""});
+    s.push_back({"distance", q.distance, "m"});
+    s.push_back({"occupancy", q.occupancy, ""});
+    s.push_back({"goal", q.goal, "mGy/week"});
+    if (!q.preshielding.empty())
+        s.push_back({"preshielding", std::nullopt, "", q.preshielding});
+    s.push_back({"kerma_unshielded", a.kerma_unshielded, "mGy/week"});
+    s.push_back({"transmission", a.transmission, ""});
+    for (const BarrierThickness &t : a.thicknesses) {
+        s.push_back({"thickness_" + t.key, t.thickness, "mm"});
+        s.push_back({"thickness_" + t.key + "_total", t.total, "mm"});
+    }
+    for (const std::string &step : a.steps)
+        s.push_back({"step", std::nullopt, "", step});
+    return s;
+}
+
 std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclides)
 {
     std::vector<NuclideAmount> amounts;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <att/barrier.h>
 #include <att/dose.h>
 #include <att/error.h>
 #include <att/layer.h>
@@ -95,6 +96,19 @@ struct Request {
     std::optional<std::string> clad;      // --clad 'T MAT': a wall around it
     std::optional<double> tolerance;      // --tolerance: of the integration over the shape
     std::vector<Point3> points;           // --at, in place of --distance
+
+    // A barrier of a diagnostic X-ray room (with --distance, in metres there).
+    std::optional<BarrierBeam> barrier;          // --barrier primary|secondary
+    std::optional<std::string> workload;         // --workload
+    std::optional<double> patients;              // --patients, a week
+    std::optional<double> workload_total;        // --workload-total, mA min a week
+    std::optional<double> occupancy;             // --occupancy T
+    std::optional<double> use;                   // --use U
+    std::optional<double> goal;                  // --goal P, mGy/week
+    std::optional<std::string> preshielding;     // --preshielding
+    std::vector<std::string> barrier_materials;  // --material, of the commas
+    std::optional<double> kerma_per_patient;     // --kerma-per-patient K1, mGy at 1 m
+    std::optional<ScatterAngle> scatter;         // --scatter side|forward
 
     // How the answer is written, and what else a front end is asked to do.
     bool csv = false;          // --csv

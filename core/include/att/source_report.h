@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <att/barrier.h>
 #include <att/coefficients.h>
 #include <att/layer.h>
 #include <att/nuclide.h>
@@ -35,6 +36,11 @@ struct SummaryItem {
 // The summary as text: "# name value unit" lines, or "name,value,unit" lines after a line
 // "quantity,value,unit" (and an empty line before it) in CSV.
 std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv);
+
+// What the summary says of a barrier: what was asked and taken (workload, K1, N, U, d, T, P,
+// preshielding), K(0) as kerma_unshielded, B as transmission, each material's thickness (the
+// barrier to build) and total (with the preshielding), then each step of the calculation.
+std::vector<SummaryItem> BarrierSummary(const BarrierQuestion &q, const BarrierAnswer &a);
 
 // A nuclide and its own activity (Bq), if it has one.
 struct NuclideAmount {
