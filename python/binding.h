@@ -391,6 +391,7 @@ void DefineStack(py::module_ &module);
 void DefineSpectrum(py::module_ &module);
 void DefineSource(py::module_ &module);
 void DefineNuclide(py::module_ &module);
+void DefineBarrier(py::module_ &module);
 
 }  // namespace attpy
 

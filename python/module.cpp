@@ -21,5 +21,6 @@ PYBIND11_MODULE(attenuation, module)
     attpy::DefineSpectrum(module);
     attpy::DefineSource(module);
     attpy::DefineNuclide(module);
+    attpy::DefineBarrier(module);
     module.attr("__version__") = ATT_VERSION;
 }

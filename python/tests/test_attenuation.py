@@ -643,3 +643,27 @@ def test_a_source_with_a_shape():
     with pytest.raises(ValueError, match="a point is"):
         co.air_kerma_rate_at((1, 2))
 
+
+
+def test_barrier_is_attcalc_s():
+    """A barrier of an X-ray room: the numbers and the summary of attcalc --barrier, and its refusals."""
+    b = att.Barrier("primary", "chest room", distance="3m", goal="0.02mGy/week", patients=300,
+                    preshielding="receptor", materials=["lead", "concrete"])
+    assert b.workload == "Chest Room" and b.kerma_unshielded == pytest.approx(40)
+    assert b.transmission == pytest.approx(5e-4)
+    assert b.total["lead"] - b.thickness["lead"] == pytest.approx(0.85)
+    out = subprocess.run([ATTCALC, "-p", "17", "--barrier", "primary", "--workload", "chest room", "--distance", "3m",
+                          "--goal", "0.02mGy/week", "--patients", "300", "--preshielding", "receptor", "--material",
+                          "lead,concrete"], capture_output=True, text=True, check=True).stdout
+    assert out == b.summary(17)
+    # The same barrier in numbers: metres, mGy/week, a fraction.
+    same = att.Barrier("primary", "Chest Room", distance=3, goal=0.1, patients=300, occupancy="1/5",
+                       preshielding="receptor")
+    assert same.thickness["lead"] == pytest.approx(att.Barrier(
+        "primary", "Chest Room", distance="300cm", goal="500uGy/week", patients=300, preshielding="0.85mm").thickness["lead"])
+    with pytest.raises(ValueError, match='did you mean "Rad Room \\(chest bucky\\)"'):
+        att.Barrier("primary", "rad rom chest bucky", distance=2.5, goal=0.1, patients=125)
+    with pytest.raises(ValueError, match="preshielding is of a primary barrier"):
+        att.Barrier("secondary", "Chest Room", distance=2.5, goal=0.1, patients=125, preshielding="receptor")
+    with pytest.raises(ValueError, match="bad occupancy"):
+        att.Barrier("primary", "Chest Room", distance=2.5, goal=0.1, patients=125, occupancy="3/2")
