@@ -181,3 +181,44 @@ TEST(Barrier, WhatABarrierRefuses)
 }
 
 }  // namespace
+
+namespace {
+
+// The report's R&F room floor (5.4.2): the fluoroscopy tube's secondary radiation (K(0) = 1
+// mGy/week) and the primary beams of the radiographic workload (60 patients) and of the R&F
+// room's radiographic tube (20), at 4.1 m behind the receptor's 72 mm of concrete: 69 mm of
+// concrete by the report's complete calculation, which read its transmissions off figures (68.0
+// here, where each transmission at 72 and 144 mm is the file's recomputed one).
+TEST(Barrier, SeveralSourcesOnOneBarrier)
+{
+    att::BarrierQuestion fluoro;
+    fluoro.beam = att::BarrierBeam::kSecondary;
+    fluoro.workload = "Fluoroscopy Tube (R&F room)";
+    fluoro.kerma_per_patient = 1;
+    fluoro.patients = 1;
+    fluoro.distance = 1;
+    fluoro.goal = 0.02;
+    fluoro.materials = {"concrete"};
+    att::BarrierQuestion rad = fluoro;
+    rad.beam = att::BarrierBeam::kPrimary;
+    rad.workload = "Rad Room (floor or other barriers)";
+    rad.kerma_per_patient.reset();
+    rad.patients = 60;
+    rad.distance = 4.1;
+    rad.preshielding = "receptor";
+    att::BarrierQuestion tube = rad;
+    tube.workload = "Rad Tube (R&F room)";
+    tube.patients = 20;
+    const att::BarrierAnswer a = att::SolveBarrierOfSources({fluoro, rad, tube});
+    EXPECT_NEAR(a.kerma_unshielded, 1 + 5.2 * 60 / (4.1 * 4.1) + 5.9 * 20 / (4.1 * 4.1), 1e-12);
+    ASSERT_EQ(a.thicknesses.size(), 1u);
+    EXPECT_NEAR(a.thicknesses[0].thickness / 69, 1, 0.05);
+    EXPECT_GT(a.thicknesses[0].thickness, att::SolveBarrier(rad).thicknesses[0].thickness);
+    // One source alone is SolveBarrier's.
+    EXPECT_EQ(att::SolveBarrierOfSources({rad}).thicknesses[0].thickness, att::SolveBarrier(rad).thicknesses[0].thickness);
+    att::BarrierQuestion other = rad;
+    other.goal = 0.1;
+    EXPECT_THROW(att::SolveBarrierOfSources({rad, other}), att::Error);
+}
+
+}  // namespace

@@ -235,6 +235,72 @@ double ParseFraction(std::string_view text, const char *what)
     return *value;
 }
 
+BarrierAnswer SolveBarrierOfSources(const std::vector<BarrierQuestion> &sources)
+{
+    if (sources.empty())
+        throw Error("a barrier with no source");
+    if (sources.size() == 1)
+        return SolveBarrier(sources[0]);
+    std::vector<BarrierAnswer> each;
+    for (const BarrierQuestion &q : sources) {
+        if (q.goal != sources[0].goal || q.occupancy != sources[0].occupancy)
+            throw Error("the sources of one barrier have one design goal and occupancy: " + NumberText(q.goal) + "/" +
+                        NumberText(q.occupancy) + " is not " + NumberText(sources[0].goal) + "/" +
+                        NumberText(sources[0].occupancy));
+        each.push_back(SolveBarrier(q));
+    }
+    BarrierAnswer a;
+    a.workload = each[0].workload;
+    std::string sum;
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        a.kerma_unshielded += each[i].kerma_unshielded;
+        a.patients += each[i].patients;
+        sum += (i ? " + " : "") + Step(each[i].kerma_unshielded);
+        for (const std::string &step : each[i].steps)
+            if (step.rfind("K(0)", 0) == 0)
+                a.steps.push_back("source " + std::to_string(i + 1) + " (" + each[i].workload + "): " + step);
+    }
+    const double allowed = sources[0].goal / sources[0].occupancy;
+    a.transmission = allowed / a.kerma_unshielded;
+    a.steps.push_back("K(0) = " + sum + " = " + Step(a.kerma_unshielded) + " mGy/week; P/T = " + Step(allowed) +
+                      " mGy/week");
+    // Each material: sum_i K_i(0) B_i(x + x_pre,i) = P/T, the sum falling with x, by bisection.
+    for (std::size_t m = 0; m < each[0].thicknesses.size(); ++m) {
+        BarrierThickness t = each[0].thicknesses[m];
+        const auto through = [&](double x) {
+            double k = 0;
+            for (const BarrierAnswer &s : each)
+                k += s.kerma_unshielded * ArcherTransmission(s.thicknesses[m].fit, x + s.thicknesses[m].preshielding);
+            return k;
+        };
+        double low = 0, high = 1;
+        if (through(0) <= allowed) {
+            high = 0;
+        } else {
+            while (through(high) > allowed)
+                high *= 2;
+            for (int i = 0; i < 200 && high - low > 1e-12 * high; ++i) {
+                const double mid = 0.5 * (low + high);
+                (through(mid) > allowed ? low : high) = mid;
+            }
+        }
+        t.thickness = t.total = high;
+        t.preshielding = 0;
+        std::string terms;
+        for (std::size_t i = 0; i < each.size(); ++i)
+            terms += (i ? " + " : "") + Step(each[i].kerma_unshielded) + " B" + std::to_string(i + 1) + "(" +
+                     Step(high + each[i].thicknesses[m].preshielding) + " mm)";
+        a.steps.push_back("x of " + t.key + ": " + terms + " = " + Step(through(high)) + " mGy/week at x = " +
+                          Step(high) + " mm (each B past its source's own preshielding)");
+        a.thicknesses.push_back(t);
+    }
+    if (a.transmission >= 1)
+        a.warnings.push_back("the unshielded air kerma (" + NumberText(a.kerma_unshielded, 4) +
+                             " mGy/week) already meets P/T (" + NumberText(allowed, 4) +
+                             " mGy/week): no barrier is needed, thickness 0");
+    return a;
+}
+
 double ParseBarrierNumber(std::string_view text, const char *what)
 {
     const std::optional<double> value = WholeNumber(text);

@@ -91,6 +91,14 @@ struct BarrierAnswer {
 // preshielding of a secondary barrier.
 BarrierAnswer SolveBarrier(const BarrierQuestion &q);
 
+// Several sources on one barrier (the primary beams of several workloads, a tube's secondary
+// radiation beside them, several tubes in one room): each source's K(0) and transmission as
+// SolveBarrier gives them, and for each material the one thickness at which the kerma each lets
+// through (past its own preshielding) sums to P/T, the goal and occupancy being the first
+// source's. The answer's kerma_unshielded is the sum, its transmission (P/T) over it. Throws
+// Error as SolveBarrier does, for no source, and for sources of other goals or occupancies.
+BarrierAnswer SolveBarrierOfSources(const std::vector<BarrierQuestion> &sources);
+
 // A fraction as the report prints them, "1/5", "0.2" or "1"; throws Error naming `what`.
 double ParseFraction(std::string_view text, const char *what);
 
