@@ -87,6 +87,8 @@ int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 // --barrier: the barrier's summary.
 int RunBarrier(int argc, char **argv, const Settings &s);
+// --room: the table of a room's barriers.
+int RunRoom(int argc, char **argv, const Settings &s);
 int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 
 }  // namespace attcalc

@@ -1,34 +1,56 @@
-// attcalc --barrier: the barrier of a diagnostic X-ray room, as the core solves it.
+// attcalc --barrier and --room: the barriers of a diagnostic X-ray room, as the core solves them.
 #include <getopt.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
 
 #include <att/barrier.h>
 #include <att/error.h>
+#include <att/room.h>
 #include <att/source_report.h>
 
 #include "attcalc.h"
 
 namespace attcalc {
 
+namespace {
+
+// A room file is a few lines a barrier: 1 MiB is far more than any room.
+constexpr std::size_t kMostRoomBytes = 1 << 20;
+
+std::string ReadRoomText(const std::string &path)
+{
+    std::string text;
+    std::istream *in = &std::cin;
+    std::ifstream file;
+    if (path != "-") {
+        file.open(path, std::ios::binary);
+        if (!file)
+            Die(1, "cannot open the room " + att::Quoted(path));
+        in = &file;
+    }
+    char buffer[65536];
+    while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in->gcount()));
+        if (text.size() > kMostRoomBytes)
+            Die(1, "the room " + att::Quoted(path) + " is longer than 1 MiB: not a room's barriers");
+    }
+    if (in->bad())
+        Die(1, "cannot read the room " + att::Quoted(path));
+    return text;
+}
+
+}  // namespace
+
 int RunBarrier(int argc, char **argv, const Settings &s)
 {
     (void)argv;
     if (optind < argc)
         Usage("--barrier takes no material or energies: give the barrier's materials with --material");
-    att::BarrierQuestion q;
-    q.beam = *s.barrier;
-    q.workload = *s.workload;
-    q.patients = s.patients;
-    q.workload_total = s.workload_total;
-    q.distance = s.distances[0] / 100;
-    q.occupancy = s.occupancy.value_or(1);
-    q.use = s.use;
-    q.goal = *s.goal;
-    q.kerma_per_patient = s.kerma_per_patient;
-    q.scatter = s.scatter.value_or(att::ScatterAngle::kSide);
-    q.preshielding = s.preshielding.value_or("");
-    q.materials = s.barrier_materials;
+    const att::BarrierQuestion q = Plan([&] { return att::PlanBarrier(s); });
     att::BarrierAnswer a;
     try {
         a = att::SolveBarrier(q);
@@ -37,6 +59,26 @@ int RunBarrier(int argc, char **argv, const Settings &s)
     }
     Warn(a.warnings);
     Write(att::SummaryText(att::BarrierSummary(q, a), s.precision, s.csv));
+    FlushResults();
+    return 0;
+}
+
+int RunRoom(int argc, char **argv, const Settings &s)
+{
+    (void)argv;
+    if (optind < argc)
+        Usage("--room takes no material or energies: each barrier's line gives its materials");
+    const std::string text = ReadRoomText(*s.room);
+    att::Room room;
+    try {
+        room = att::ReadRoom(text, *s.room == "-" ? "standard input" : *s.room);
+    } catch (const att::Error &error) {
+        Refuse(error);
+    }
+    for (const att::RoomBarrier &b : room.barriers)
+        for (const std::string &warning : b.answer.warnings)
+            Warn(std::vector<std::string>{b.name + ": " + warning});
+    Write(att::RoomTable(room, s.precision, s.csv, s.header));
     FlushResults();
     return 0;
 }

@@ -187,6 +187,8 @@ int Run(int argc, char **argv)
         att::CheckOptions(r);
         return 0;
     });
+    if (s.room)
+        return RunRoom(argc, argv, s);
     if (s.barrier)
         return RunBarrier(argc, argv, s);
     if (s.source || !s.nuclides.empty())

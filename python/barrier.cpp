@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <att/barrier.h>
+#include <att/room.h>
 #include <att/source_report.h>
 #include <att/units.h>
 
@@ -117,6 +118,39 @@ void DefineBarrier(py::module_ &module)
             return att::SummaryText(att::BarrierSummary(b.question, b.answer), precision, false);
         },
         py::arg("precision") = 6, "the summary attcalc --barrier prints, to the precision");
+
+    py::class_<att::Room> room(module, "Room",
+                               "A room's barriers, from the text of a room file (as attcalc --room reads it: a\n"
+                               "line a barrier, its name, a colon and the options of attcalc --barrier).");
+    room.def(py::init([](const std::string &text) { return Core([&] { return att::ReadRoom(text, "the room"); }); }),
+             py::arg("text"));
+    room.def_property_readonly(
+        "barriers",
+        [](const att::Room &r) {
+            py::list list;
+            for (const att::RoomBarrier &b : r.barriers) {
+                py::dict d;
+                d["name"] = b.name;
+                d["sources"] = b.sources.size();
+                d["kerma_unshielded"] = b.answer.kerma_unshielded;
+                d["transmission"] = b.answer.transmission;
+                py::dict thickness, total;
+                for (const att::BarrierThickness &t : b.answer.thicknesses) {
+                    thickness[py::str(t.key)] = t.thickness;
+                    total[py::str(t.key)] = t.total;
+                }
+                d["thickness"] = thickness;
+                d["total"] = total;
+                d["warnings"] = b.answer.warnings;
+                list.append(d);
+            }
+            return list;
+        },
+        "each barrier: name, sources, kerma_unshielded (mGy/week), transmission, thickness and total\n"
+        "(mm of each material), warnings");
+    room.def(
+        "table", [](const att::Room &r, int precision, bool csv) { return att::RoomTable(r, precision, csv); },
+        py::arg("precision") = 6, py::arg("csv") = false, "the table attcalc --room prints");
 }
 
 }  // namespace attpy

@@ -213,6 +213,15 @@ const std::vector<OptionInfo> kOptions = {
          else
              throw Error("bad barrier " + Quoted(v) + ": primary or secondary");
      }},
+    {'\0', "room", "FILE",
+     "the barriers of an X-ray room, a line a barrier: its name, a colon\n"
+     "and its options of --barrier (lines of one name are the sources of\n"
+     "one barrier; - reads standard input): a table of the barriers and\n"
+     "the thickness of each material",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         r.room = std::string(v);
+     }},
     {'\0', "workload", "W",
      "of --barrier: the workload distribution ('Rad Room (chest bucky)',\n"
      "'Chest Room', 'Mammography Room', 'Cardiac Angiography'...), a\n"

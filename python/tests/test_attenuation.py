@@ -667,3 +667,16 @@ def test_barrier_is_attcalc_s():
         att.Barrier("secondary", "Chest Room", distance=2.5, goal=0.1, patients=125, preshielding="receptor")
     with pytest.raises(ValueError, match="bad occupancy"):
         att.Barrier("primary", "Chest Room", distance=2.5, goal=0.1, patients=125, occupancy="3/2")
+
+
+def test_a_room_is_attcalc_s():
+    """A room file: the table of attcalc --room, and a line it refuses, named."""
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "xray-room-radiography.txt")
+    with open(path) as f:
+        room = att.Room(f.read())
+    out = subprocess.run([ATTCALC, "-p", "17", "--room", path], capture_output=True, text=True, check=True).stdout
+    assert out == room.table(17)
+    floor = [b for b in room.barriers if b["name"] == "floor"][0]
+    assert floor["sources"] == 2 and floor["thickness"]["concrete"] > 0
+    with pytest.raises(ValueError, match="the room:2: \"--patient\" is none of the options of a barrier"):
+        att.Room("# a wall\nwall: --barrier primary --patient 5")

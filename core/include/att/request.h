@@ -109,6 +109,7 @@ struct Request {
     std::vector<std::string> barrier_materials;  // --material, of the commas
     std::optional<double> kerma_per_patient;     // --kerma-per-patient K1, mGy at 1 m
     std::optional<ScatterAngle> scatter;         // --scatter side|forward
+    std::optional<std::string> room;             // --room FILE: a room's barriers
 
     // How the answer is written, and what else a front end is asked to do.
     bool csv = false;          // --csv

@@ -1,0 +1,193 @@
+#include <att/room.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <att/error.h>
+#include <att/number.h>
+#include <att/options.h>
+
+namespace att {
+
+namespace {
+
+// The words of a line: blanks part them, quotes ('...' or "...") hold blanks in one.
+std::vector<std::string> Words(std::string_view line, const std::string &where)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t end = line.find(c, i + 1);
+            if (end == std::string_view::npos)
+                throw Error(where + ": a quote " + std::string(1, c) + " without its end");
+            word.append(line.substr(i + 1, end - i - 1));
+            in_word = true;
+            i = end;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word)
+        words.push_back(word);
+    return words;
+}
+
+// The options a line of a room may give.
+bool OfABarrier(std::string_view name)
+{
+    static const char *const kNames[] = {"barrier", "workload", "patients", "workload-total", "occupancy", "use", "goal",
+                                         "preshielding", "material", "kerma-per-patient", "scatter", "distance"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+}  // namespace
+
+BarrierQuestion PlanBarrier(const Request &r)
+{
+    CheckOptions(r);
+    if (!r.barrier)
+        throw RequestError("no barrier asked: --barrier primary or secondary", "--barrier", true);
+    BarrierQuestion q;
+    q.beam = *r.barrier;
+    q.workload = *r.workload;
+    q.patients = r.patients;
+    q.workload_total = r.workload_total;
+    q.distance = r.distances[0] / 100;
+    q.occupancy = r.occupancy.value_or(1);
+    q.use = r.use;
+    q.goal = *r.goal;
+    q.kerma_per_patient = r.kerma_per_patient;
+    q.scatter = r.scatter.value_or(ScatterAngle::kSide);
+    q.preshielding = r.preshielding.value_or("");
+    q.materials = r.barrier_materials;
+    return q;
+}
+
+Room ReadRoom(std::string_view text, const std::string &name)
+{
+    Room room;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
+        const std::string where = name + ":" + std::to_string(number);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            throw Error(where + ": a barrier's line is its name, a colon and its options (chest wall: --barrier "
+                                "primary ...)");
+        std::string barrier(line.substr(first, colon - first));
+        while (!barrier.empty() && std::isspace(static_cast<unsigned char>(barrier.back())))
+            barrier.pop_back();
+        if (barrier.empty())
+            throw Error(where + ": a barrier without a name before the colon");
+        Request r;
+        const std::vector<std::string> words = Words(line.substr(colon + 1), where);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string &w = words[i];
+            const std::size_t equals = w.find('=');
+            const std::string option = w.substr(0, equals);
+            const OptionInfo *o = option.rfind("--", 0) == 0 ? FindOption(option) : nullptr;
+            if (o == nullptr || !OfABarrier(o->name))
+                throw Error(where + ": " + Quoted(w) + " is none of the options of a barrier (--barrier, --workload, "
+                                    "--patients, --workload-total, --distance, --occupancy, --use, --goal, "
+                                    "--preshielding, --material, --kerma-per-patient, --scatter)");
+            std::string value;
+            if (equals != std::string::npos)
+                value = w.substr(equals + 1);
+            else if (i + 1 < words.size())
+                value = words[++i];
+            else
+                throw Error(where + ": " + option + " without its value");
+            try {
+                o->set(r, value);
+            } catch (const Error &error) {
+                throw Error(where + ": " + error.what() + " (" + option + ")");
+            }
+        }
+        BarrierQuestion q;
+        try {
+            q = PlanBarrier(r);
+        } catch (const Error &error) {
+            throw Error(where + ": " + error.what());
+        }
+        auto it = std::find_if(room.barriers.begin(), room.barriers.end(),
+                               [&](const RoomBarrier &b) { return b.name == barrier; });
+        if (it == room.barriers.end()) {
+            room.barriers.push_back({barrier, {}, {}});
+            it = room.barriers.end() - 1;
+        }
+        it->sources.push_back(q);
+    }
+    if (room.barriers.empty())
+        throw Error(name + ": no barrier in the room (a line a barrier: its name, a colon and its options)");
+    for (RoomBarrier &b : room.barriers) {
+        // Every source of a barrier asks the materials of its first.
+        for (BarrierQuestion &q : b.sources)
+            q.materials = b.sources[0].materials;
+        try {
+            b.answer = SolveBarrierOfSources(b.sources);
+        } catch (const Error &error) {
+            throw Error(name + ": the barrier " + Quoted(b.name) + ": " + error.what());
+        }
+        for (const BarrierThickness &t : b.answer.thicknesses)
+            if (std::find(room.materials.begin(), room.materials.end(), t.key) == room.materials.end())
+                room.materials.push_back(t.key);
+    }
+    return room;
+}
+
+std::string RoomTable(const Room &room, int precision, bool csv, bool header)
+{
+    const char sep = csv ? ',' : '\t';
+    const auto field = [&](const std::string &text) {
+        if (!csv || text.find_first_of(",\"") == std::string::npos)
+            return text;
+        std::string quoted = "\"";
+        for (char c : text)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + "\"";
+    };
+    std::string out;
+    if (header) {
+        out += csv ? "" : "# ";
+        out += std::string("barrier") + sep + "sources" + sep + "kerma_unshielded_mGy/week" + sep + "transmission";
+        for (const std::string &m : room.materials)
+            out += std::string(1, sep) + "thickness_" + m + "_mm" + sep + "thickness_" + m + "_total_mm";
+        out += "\n";
+    }
+    for (const RoomBarrier &b : room.barriers) {
+        out += field(b.name) + sep + std::to_string(b.sources.size()) + sep +
+               NumberText(b.answer.kerma_unshielded, precision) + sep + NumberText(b.answer.transmission, precision);
+        for (const std::string &m : room.materials) {
+            const auto t = std::find_if(b.answer.thicknesses.begin(), b.answer.thicknesses.end(),
+                                        [&](const BarrierThickness &x) { return x.key == m; });
+            if (t == b.answer.thicknesses.end())
+                out += std::string(1, sep) + sep;
+            else
+                out += std::string(1, sep) + NumberText(t->thickness, precision) + sep +
+                       NumberText(t->total, precision);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace att
