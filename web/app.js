@@ -25,8 +25,10 @@
   function showModes() {
     for (const f of document.querySelectorAll('.task-table')) f.hidden = task() !== 'table';
     for (const f of document.querySelectorAll('.task-source')) f.hidden = task() !== 'source';
-    if (task() === 'table') $('source-result').hidden = true;
-    else $('result').hidden = true;
+    for (const f of document.querySelectorAll('.task-room')) f.hidden = task() !== 'room';
+    if (task() !== 'source') $('source-result').hidden = true;
+    if (task() !== 'table') $('result').hidden = true;
+    if (task() !== 'room') $('room-result').hidden = true;
     document.querySelector('.mode-material').hidden = mode() !== 'material';
     document.querySelector('.mode-layers').hidden = mode() !== 'layers';
     document.querySelector('.energy-list').hidden = energyMode() !== 'list';
@@ -93,7 +95,7 @@
   }
 
   function clearErrors() {
-    for (const field of FIELDS.concat(SOURCE_FIELDS.map((f) => 'src-' + f))) {
+    for (const field of FIELDS.concat(SOURCE_FIELDS.map((f) => 'src-' + f), ['room-text'])) {
       const box = $(field + '-error');
       if (box) box.textContent = '';
     }
@@ -148,6 +150,7 @@
       }
       return opened.request;
     }
+    if (p.get('task') === 'room') return { room: p.get('room') || '' };
     if (p.get('task') === 'source') {
       const source = Object.assign({}, AttenuationRequest.SOURCE_BLANK);
       for (const k of Object.keys(source))
@@ -201,6 +204,12 @@
     clearErrors();
     const r = fragmentRequest(p);
     if (!r) return false;
+    if (r.room !== undefined) {
+      document.querySelector('input[name="task"][value="room"]').checked = true;
+      $('room-text').value = r.room;
+      showModes();
+      return Boolean(r.room.trim());
+    }
     if (r.source) {
       fillSourceForm(r.source);
       return Boolean(r.source.nuclides && r.source.distance);
@@ -377,6 +386,53 @@
     return result;
   }
 
+  // ---- the barriers of an X-ray room ----
+
+  const EXAMPLE_ROOM = [
+    "chest wall: --barrier primary --workload 'Rad Room (chest bucky)' --patients 125 --distance 2.4m " +
+      '--goal 0.02mGy/week --preshielding receptor --material lead,gypsum',
+    "chest wall: --barrier secondary --workload 'Rad Room (all barriers)' --patients 125 --distance 2.4m " +
+      '--goal 0.02mGy/week',
+    "control booth: --barrier secondary --workload 'Rad Room (all barriers)' --patients 125 --distance 1.8m " +
+      '--goal 0.1mGy/week --material lead,gypsum',
+  ].join('\n');
+
+  function computeRoom() {
+    clearErrors();
+    const text = $('room-text').value;
+    const t0 = performance.now();
+    const result = JSON.parse(core.room(text, 6));
+    const p = new URLSearchParams();
+    p.set('task', 'room');
+    p.set('room', text);
+    history.replaceState(null, '', '#' + p.toString());
+    page.lastResult = result;
+    if (!result.ok) {
+      showError('room-text', result.message);
+      $('room-result').hidden = true;
+      $('status').textContent = '';
+      last = null;
+      return result;
+    }
+    last = { room: text, result };
+    $('room-warnings').textContent = result.warnings.join('\n');
+    const lines = result.text.split('\n').filter((l) => l.length);
+    const out = ['<thead><tr>'];
+    for (const h of lines[0].replace(/^# /, '').split('\t')) out.push('<th scope="col">', escapeHtml(h), '</th>');
+    out.push('</tr></thead><tbody>');
+    for (const line of lines.slice(1)) {
+      out.push('<tr>');
+      for (const cell of line.split('\t')) out.push('<td>', escapeHtml(cell), '</td>');
+      out.push('</tr>');
+    }
+    $('room-table').innerHTML = out.join('') + '</tbody>';
+    $('room-steps').textContent = result.barriers.map((b) => b.name + '\n  ' + b.steps.join('\n  ')).join('\n');
+    $('room-result').hidden = false;
+    $('status').textContent = `${result.barriers.length} ${result.barriers.length === 1 ? 'barrier' : 'barriers'} in ` +
+                              `${Math.max(1, Math.round(performance.now() - t0))} ms`;
+    return result;
+  }
+
   function moveCursor(i) {
     if (!last || !last.scale) return;
     const rows = last.result.rows;
@@ -481,8 +537,11 @@
     $('material').addEventListener('input', describeMaterial);
     $('form').addEventListener('submit', (event) => {
       event.preventDefault();
-      if (task() === 'source') computeSource(); else compute();
+      if (task() === 'source') computeSource(); else if (task() === 'room') computeRoom(); else compute();
     });
+    $('room-download-csv').addEventListener('click', () => download('room.csv',
+      new Blob([last.result.csv], { type: 'text/csv' })));
+    $('room-text').value = EXAMPLE_ROOM;
     $('source-download-csv').addEventListener('click', () => download('source.csv',
       new Blob([last.result.csv], { type: 'text/csv' })));
     $('source-download-svg').addEventListener('click', () => download('source.svg',
@@ -500,7 +559,7 @@
         event.preventDefault();
       }
     });
-    const run = () => (task() === 'source' ? computeSource() : compute());
+    const run = () => (task() === 'source' ? computeSource() : task() === 'room' ? computeRoom() : compute());
     window.addEventListener('hashchange', () => { if (loadFragment()) run(); });
     if (!loadFragment()) {
       $('material').value = 'water';
@@ -512,6 +571,7 @@
     page.timing.ready = performance.now();
     page.compute = compute;
     page.computeSource = computeSource;
+    page.computeRoom = computeRoom;
     page.request = request;
     page.command = command;
     document.documentElement.dataset.ready = 'yes';

@@ -272,6 +272,7 @@ EMSCRIPTEN_BINDINGS(attenuation)
         .field("precision", &SourceRequest::precision);
     emscripten::function("compute", &Compute);
     emscripten::function("source", &Source);
+    emscripten::function("room", &Room);
     emscripten::function("tableNumbers", &TableNumbers);
     emscripten::function("nuclides", &Nuclides);
     emscripten::function("describe", &Describe);

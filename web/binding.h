@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <att/options.h>
 #include <att/error.h>
 #include <att/request.h>
 
@@ -111,6 +112,8 @@ std::string Compute(const Request &r);
 emscripten::val TableNumbers();
 // A point source: its summary, table and the plot of the rate against the last layer.
 std::string Source(const SourceRequest &r);
+// The barriers of a room's text (as attcalc --room reads it), to the precision.
+std::string Room(const std::string &text, int precision);
 
 }  // namespace attweb
 

@@ -125,6 +125,7 @@ Room ReadRoom(std::string_view text, const std::string &name)
         BarrierQuestion q;
         try {
             q = PlanBarrier(r);
+            SolveBarrier(q);  // what the line asks that cannot be had is said at the line
         } catch (const Error &error) {
             throw Error(where + ": " + error.what());
         }

@@ -61,7 +61,8 @@ def main():
             print(("ok    " if c["ok"] else "FAIL  ") + c["name"] + (f": {c['detail']}" if c["detail"] and not c["ok"] else ""))
             failures += not c["ok"]
         for c in results["compare"]:
-            native = subprocess.run([a.attcalc, *c["command"][1:]], capture_output=True, text=True)
+            native = subprocess.run([a.attcalc, *c["command"][1:]], capture_output=True, text=True,
+                                    input=c.get("room"))
             same = native.returncode == 0 and native.stdout == c["csv"]
             print(("ok    " if same else "FAIL  ") + f"{c['what']}: the page's CSV is attcalc's "
                   f"({len(c['csv'].splitlines())} lines: {' '.join(c['command'])})")
