@@ -86,7 +86,7 @@ void DescribeMaterial(const att::Material &m, const att::Resolution &resolution,
 int RunTable(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *in);
 // --barrier: the barrier's summary.
-int RunBarrier(int argc, char **argv, const Settings &s);
+int RunBarrier(int argc, char **argv, const Settings &s, Input *in);
 // --room: the table of a room's barriers.
 int RunRoom(int argc, char **argv, const Settings &s);
 int RunSpectrum(int argc, char **argv, const Settings &s, att::Request r, Input *in);

@@ -45,12 +45,19 @@ std::string ReadRoomText(const std::string &path)
 
 }  // namespace
 
-int RunBarrier(int argc, char **argv, const Settings &s)
+int RunBarrier(int argc, char **argv, const Settings &s, Input *in)
 {
     (void)argv;
     if (optind < argc)
         Usage("--barrier takes no material or energies: give the barrier's materials with --material");
-    const att::BarrierQuestion q = Plan([&] { return att::PlanBarrier(s); });
+    att::BarrierQuestion q = Plan([&] { return att::PlanBarrier(s); });
+    if (s.spectrum) {
+        try {
+            q.spectrum = ReadLines(*s.spectrum, att::kSpectrumLines, s, in);
+        } catch (const att::Error &error) {
+            Refuse(error);
+        }
+    }
     att::BarrierAnswer a;
     try {
         a = att::SolveBarrier(q);

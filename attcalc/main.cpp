@@ -190,7 +190,7 @@ int Run(int argc, char **argv)
     if (s.room)
         return RunRoom(argc, argv, s);
     if (s.barrier)
-        return RunBarrier(argc, argv, s);
+        return RunBarrier(argc, argv, s, standard_input.get());
     if (s.source || !s.nuclides.empty())
         return RunSource(argc, argv, s, std::move(r), standard_input.get());
     if (s.spectrum)

@@ -222,3 +222,30 @@ TEST(Barrier, SeveralSourcesOnOneBarrier)
 }
 
 }  // namespace
+
+namespace {
+
+// Beside the fits, a spectrum's own barrier: of one line by the narrow beam ln(1/B) / mu exactly,
+// and by the broad beam thicker; lead only where a library material stands for the barrier's.
+TEST(Barrier, ASpectrumBesideTheFits)
+{
+    const std::vector<att::SpectrumLine> line = {{100, 1}};
+    const double mu = 5.549 * 11.35;  // lead at 100 keV, 1/cm
+    EXPECT_NEAR(att::SpectrumBarrierThickness(line, "lead", 1e-3, false), std::log(1e3) / mu * 10, 2e-3);
+    EXPECT_GT(att::SpectrumBarrierThickness(line, "lead", 1e-3, true),
+              att::SpectrumBarrierThickness(line, "lead", 1e-3, false));
+    EXPECT_THROW(att::SpectrumBarrierThickness(line, "gypsum", 1e-3, false), att::Error);
+    att::BarrierQuestion q;
+    q.workload = "100kVp";
+    q.kerma_per_patient = 1;
+    q.patients = 1;
+    q.distance = 1;
+    q.goal = 1e-3;
+    q.materials = {"lead", "wood"};
+    q.spectrum = line;
+    const att::BarrierAnswer a = att::SolveBarrier(q);
+    EXPECT_TRUE(a.thicknesses[0].spectrum_narrow && a.thicknesses[0].spectrum_broad);
+    EXPECT_FALSE(a.thicknesses[1].spectrum_narrow);
+}
+
+}  // namespace

@@ -312,7 +312,9 @@ const std::vector<OptionInfo> kOptions = {
     {'\0', "spectrum", "FILE",
      "a spectrum, lines \"ENERGY WEIGHT\" (- reads standard input): what\n"
      "MATERIAL with -x, or the layers, let through of it, by fluence,\n"
-     "energy and air kerma; with MATERIAL and no -x, its half-value layers",
+     "energy and air kerma; with MATERIAL and no -x, its half-value layers;\n"
+     "with --barrier, the lead and concrete whose air-kerma transmission\n"
+     "of it is the barrier's, narrow and broad beam, beside the fit's",
      nullptr, false,
      [](Request &r, std::string_view v) {
          r.spectrum = std::string(v);

@@ -212,9 +212,9 @@ void CheckOptions(const Request &r)
     if (!r.barrier && barrier_option)
         Refuse(barrier_option, std::string(barrier_option) + " is of a barrier: give it with --barrier primary|secondary");
     if (r.barrier) {
-        if (r.source || !r.nuclides.empty() || r.spectrum || r.file || !r.layers.empty() || r.columns || r.grid ||
-            r.info || r.target || r.shape || !r.points.empty() || r.buildup)
-            Refuse("--barrier", "--barrier takes its own options and --distance only: no source, spectrum, layers, "
+        if (r.source || !r.nuclides.empty() || r.file || !r.layers.empty() || r.columns || r.grid || r.info ||
+            r.target || r.shape || !r.points.empty() || r.buildup)
+            Refuse("--barrier", "--barrier takes its own options, --distance and --spectrum only: no source, layers, "
                                 "columns or material");
         if (!r.workload)
             Refuse("--workload", "--barrier needs the workload: --workload 'Rad Room (chest bucky)', 'Chest Room', "

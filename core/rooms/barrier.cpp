@@ -8,7 +8,10 @@
 #include <string>
 
 #include <att/error.h>
+#include <att/library.h>
+#include <att/material.h>
 #include <att/number.h>
+#include <att/quantity.h>
 
 #include "text.h"
 #include "xray_room_table.h"
@@ -161,6 +164,54 @@ std::string Step(double value)
 }
 
 }  // namespace
+
+double SpectrumBarrierThickness(const std::vector<SpectrumLine> &spectrum, std::string_view material,
+                                double transmission, bool broad)
+{
+    const BarrierMaterial &m = FindBarrierMaterial(material);
+    const std::string key = m.key;
+    if (key != "lead" && key != "concrete")
+        throw Error(std::string("no material of the library stands for ") + m.name + " beside a spectrum: lead and "
+                    "concrete only");
+    Material stands = Resolve(key == "lead" ? "Pb" : "concrete-ordinary");
+    if (key == "concrete")
+        stands.SetDensity(2.35);
+    if (!(transmission > 0 && transmission < 1))
+        throw Error("bad transmission " + NumberText(transmission) + ": from 0 to 1, both left out");
+    const Spectrum s(CheckLines(spectrum, kSpectrumLines));
+    // The air kerma through x mm, each line's air kerma (fluence times E mu_en/rho of air) times
+    // its narrow or broad transmission, over the whole.
+    Conditions conditions;
+    const Evaluator air(DryAir(), {Quantity::kMuEnRho}, conditions);
+    std::vector<double> kerma;
+    double whole = 0;
+    for (const SpectrumLine &line : s.lines()) {
+        kerma.push_back(line.weight * line.energy * air.Value(line.energy));
+        whole += kerma.back();
+    }
+    const auto through = [&](double mm) {
+        Conditions c;
+        c.thickness = mm / 10;
+        c.response = BuildupResponse::kExposure;
+        const Evaluator e(stands, {broad ? Quantity::kTransmissionBroad : Quantity::kTransmission}, c, Absent::kNearest);
+        double sum = 0;
+        for (std::size_t i = 0; i < kerma.size(); ++i)
+            sum += kerma[i] * e.Value(s.lines()[i].energy);
+        return sum / whole;
+    };
+    double low = 0, high = 1;
+    while (through(high) > transmission) {
+        high *= 2;
+        if (high > 1e5)
+            throw Error("no thickness of " + std::string(m.key) + " within 100 m lets " + NumberText(transmission) +
+                        " of the spectrum's air kerma through");
+    }
+    for (int i = 0; i < 100 && high - low > 1e-9 * high; ++i) {
+        const double mid = 0.5 * (low + high);
+        (through(mid) > transmission ? low : high) = mid;
+    }
+    return high;
+}
 
 double ArcherTransmission(const ArcherFit &fit, double mm)
 {
@@ -443,6 +494,13 @@ BarrierAnswer SolveBarrier(const BarrierQuestion &q)
                           " x " + Step(t.fit.gamma) + ") = " + Step(t.total) + " mm (a " + Step(t.fit.alpha) +
                           "/mm, b " + Step(t.fit.beta) + "/mm, g " + Step(t.fit.gamma) + ": " + t.fit.source + ")" +
                           (pre ? "; less x_pre " + Step(t.preshielding) + " mm = " + Step(t.thickness) + " mm" : ""));
+        if (!q.spectrum.empty() && a.transmission < 1 && (t.key == "lead" || t.key == "concrete")) {
+            t.spectrum_narrow = SpectrumBarrierThickness(q.spectrum, t.key, a.transmission, false);
+            t.spectrum_broad = SpectrumBarrierThickness(q.spectrum, t.key, a.transmission, true);
+            a.steps.push_back(std::string("of the spectrum, the ") + m.key + " whose air-kerma transmission is B: " +
+                              Step(*t.spectrum_narrow) + " mm by the narrow beam, " + Step(*t.spectrum_broad) +
+                              " mm by the broad (exposure buildup), beside the fit's " + Step(t.total) + " mm");
+        }
         if (pre && t.total > 0 && t.thickness == 0)
             a.warnings.push_back("the preshielding (" + NumberText(t.preshielding, 4) + " mm of " + m.key +
                                  ") alone brings the transmission below B: no " + m.key + " is needed beyond it");

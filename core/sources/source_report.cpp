@@ -56,6 +56,10 @@ std::vector<SummaryItem> BarrierSummary(const BarrierQuestion &q, const BarrierA
     for (const BarrierThickness &t : a.thicknesses) {
         s.push_back({"thickness_" + t.key, t.thickness, "mm"});
         s.push_back({"thickness_" + t.key + "_total", t.total, "mm"});
+        if (t.spectrum_narrow)
+            s.push_back({"thickness_" + t.key + "_spectrum_narrow", t.spectrum_narrow, "mm"});
+        if (t.spectrum_broad)
+            s.push_back({"thickness_" + t.key + "_spectrum_broad", t.spectrum_broad, "mm"});
     }
     for (const std::string &step : a.steps)
         s.push_back({"step", std::nullopt, "", step});

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <att/spectrum.h>
+
 namespace att {
 
 enum class BarrierBeam { kPrimary, kSecondary };
@@ -62,6 +64,9 @@ struct BarrierQuestion {
     ScatterAngle scatter = ScatterAngle::kSide;
     std::string preshielding;                  // "", "receptor", "cross-table", or "0.85mm" / "72mm concrete"
     std::vector<std::string> materials;        // lead, concrete, ...; lead if none
+    // A tube's spectrum (photon fluence per bin) beside the fits: the thickness of lead and
+    // concrete whose air-kerma transmission of it is B, narrow and broad beam.
+    std::vector<SpectrumLine> spectrum;
 };
 
 // The thickness of one material.
@@ -71,7 +76,18 @@ struct BarrierThickness {
     double total = 0;           // mm: what the transmission needs
     double preshielding = 0;    // mm of this material that the preshielding amounts to
     double thickness = 0;       // mm: the barrier to build, total less the preshielding (0 at least)
+    // With a spectrum: the thickness (mm, with the preshielding) at which its air-kerma
+    // transmission is B, by the narrow beam and by the broad (exposure buildup of the material);
+    // none for a material that no library material stands for.
+    std::optional<double> spectrum_narrow, spectrum_broad;
 };
+
+// The thickness (mm) of a barrier material (lead: Pb at 11.35 g/cm3; concrete: ordinary concrete
+// at 2.35 g/cm3, the report's standard-weight concrete) whose air-kerma transmission of the
+// spectrum is `transmission`, by the narrow or the broad beam. Throws Error for another material,
+// a transmission outside (0, 1), and as the spectrum's transmission does.
+double SpectrumBarrierThickness(const std::vector<SpectrumLine> &spectrum, std::string_view material,
+                                double transmission, bool broad);
 
 struct BarrierAnswer {
     std::string workload;       // the distribution's name
