@@ -85,6 +85,19 @@ std::string Terminal::ReadLine()
     }
 }
 
+void Terminal::Drain()
+{
+    for (;;) {
+        struct pollfd wait = {master_, POLLIN, 0};
+        if (poll(&wait, 1, 10000) <= 0)
+            return;
+        char buffer[4096];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+    }
+}
+
 int Terminal::Wait()
 {
     int status = 0;
@@ -107,8 +120,7 @@ Unattended RunUnattended(const std::string &path, const std::vector<std::string>
     Terminal terminal(path, args);
     Unattended result;
     result.first_line = terminal.ReadLine();
-    while (!terminal.ReadLine().empty()) {
-    }
+    terminal.Drain();
     result.status = terminal.Wait();
     return result;
 }

@@ -18,6 +18,10 @@ public:
     // The next line the program writes, without its line end; empty after 10 s of silence.
     std::string ReadLine();
 
+    // Reads what the program writes until it closes the terminal or is silent for 10 s: a long
+    // output (attcalc --help) must be read for the program to finish writing it.
+    void Drain();
+
     // Exit status once the program ends (128 + signal if killed), or -1 if it is still running
     // after 10 s.
     int Wait();
