@@ -445,29 +445,7 @@ double LayeredBuildup(const std::vector<const BuildupFactors *> &factors, const 
             return 1.0;
         return nearest ? factors[i]->AtNearest(energy, depth, side) : factors[i]->At(energy, depth, side, deeper);
     };
-    const std::size_t n = depths.size();
-    double total = 0;
-    for (double depth : depths)
-        total += depth;
-    if (rule == LayerRule::kLast || n == 1) {
-        // The last layer that has a thickness: one of none is no layer at all.
-        std::size_t last = n - 1;
-        while (last > 0 && depths[last] == 0)
-            --last;
-        return std::max(1.0, b(last, total));
-    }
-    // B_1(X_1) and what each later layer adds, B_n(X_n) - B_n(X_(n-1)): nothing for a layer
-    // of no thickness, B(X) itself for one material however it is split.
-    double sum = 0, reached = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double before = reached;
-        reached += depths[i];
-        if (i == 0)
-            sum += b(0, reached);
-        else if (depths[i] > 0)
-            sum += b(i, reached) - b(i, before);
-    }
-    return std::max(1.0, sum);
+    return RuleBuildup(b, depths, rule);
 }
 
 }  // namespace att

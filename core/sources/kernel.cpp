@@ -235,32 +235,6 @@ private:
     mutable std::vector<double> values_;
 };
 
-// B of layers by a rule (as LayeredBuildup gives it), each layer's B by b(i, depth).
-template <typename B>
-double RuleBuildup(B b, const std::vector<double> &depths, LayerRule rule)
-{
-    const std::size_t n = depths.size();
-    double total = 0;
-    for (double depth : depths)
-        total += depth;
-    if (rule == LayerRule::kLast || n == 1) {
-        std::size_t last = n - 1;
-        while (last > 0 && depths[last] == 0)
-            --last;
-        return std::max(1.0, b(last, total));
-    }
-    double sum = 0, reached = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double before = reached;
-        reached += depths[i];
-        if (i == 0)
-            sum += b(0, reached);
-        else if (depths[i] > 0)
-            sum += b(i, reached) - b(i, before);
-    }
-    return std::max(1.0, sum);
-}
-
 }  // namespace
 
 // Each line's coefficients, and its buildup curves: of each medium at the line's energy, and at

@@ -8,6 +8,7 @@
 #ifndef ATT_BUILDUP_H
 #define ATT_BUILDUP_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -173,7 +174,37 @@ enum class LayerRule {
 LayerRule ParseLayerRule(std::string_view name);
 const char *LayerRuleName(LayerRule rule);
 
-// B of layers in beam order by the rule: factors[i] the buildup factors of layer i and depths[i]
+// B of layers in beam order by the rule, each layer's B at a depth by b(i, depth) (mean free paths
+// from the front of the first layer): by the last rule, the last layer with a thickness at the
+// whole depth; by Broder's, B_1(X_1) and what each later layer adds, B_n(X_n) - B_n(X_(n-1)),
+// nothing for a layer of no thickness, B(X) itself for one material however it is split. At least
+// 1.
+template <typename B>
+double RuleBuildup(B b, const std::vector<double> &depths, LayerRule rule)
+{
+    const std::size_t n = depths.size();
+    double total = 0;
+    for (double depth : depths)
+        total += depth;
+    if (rule == LayerRule::kLast || n == 1) {
+        std::size_t last = n - 1;
+        while (last > 0 && depths[last] == 0)
+            --last;
+        return std::max(1.0, b(last, total));
+    }
+    double sum = 0, reached = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double before = reached;
+        reached += depths[i];
+        if (i == 0)
+            sum += b(0, reached);
+        else if (depths[i] > 0)
+            sum += b(i, reached) - b(i, before);
+    }
+    return std::max(1.0, sum);
+}
+
+// B of layers in beam order by the rule (RuleBuildup): factors[i] the buildup factors of layer i and depths[i]
 // its depth in mean free paths (mu without coherent scattering). At least 1: the broad beam never
 // lets through less than the narrow. With nearest, each B is taken at the nearest point of its
 // data (AtNearest); otherwise throws as At does.
