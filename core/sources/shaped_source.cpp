@@ -826,12 +826,7 @@ std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vecto
                                                                 std::vector<Layer> layers, const Lookup &lookup,
                                                                 RateOptions options, bool broad) const
 {
-    for (double rate : rates)
-        if (!(rate > 0) || !std::isfinite(rate))
-            throw Error("bad rate " + NumberText(rate) + " " + DoseRateUnit(options.dose) +
-                        ": a rate is a positive number");
-    if (layers.empty())
-        throw Error("no layer to find the thickness of");
+    CheckThicknessQuestion(rates, layers, options.dose);
     if (!(distance > 0) || !std::isfinite(distance))
         throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
     layers.back().thickness = 0;

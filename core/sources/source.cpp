@@ -307,12 +307,7 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
                                                                std::vector<Layer> layers, const Lookup &lookup,
                                                                RateOptions options, bool broad) const
 {
-    for (double rate : rates)
-        if (!(rate > 0) || !std::isfinite(rate))
-            throw Error("bad rate " + NumberText(rate) + " " + DoseRateUnit(options.dose) +
-                        ": a rate is a positive number");
-    if (layers.empty())
-        throw Error("no layer to find the thickness of");
+    CheckThicknessQuestion(rates, layers, options.dose);
     // What Rates refuses is refused here in its words: the distance here, the energies by the
     // curve's evaluators.
     layers.back().thickness = 0;

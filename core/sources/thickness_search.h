@@ -9,7 +9,24 @@
 #include <utility>
 #include <vector>
 
+#include <att/dose.h>
+#include <att/error.h>
+#include <att/layer.h>
+#include <att/number.h>
+
 namespace att {
+
+// What every source's search refuses: a rate that is not a positive number (said in the dose
+// quantity's unit), and no layer to find the thickness of.
+inline void CheckThicknessQuestion(const std::vector<double> &rates, const std::vector<Layer> &layers,
+                                   DoseQuantity dose)
+{
+    for (double rate : rates)
+        if (!(rate > 0) || !std::isfinite(rate))
+            throw Error("bad rate " + NumberText(rate) + " " + DoseRateUnit(dose) + ": a rate is a positive number");
+    if (layers.empty())
+        throw Error("no layer to find the thickness of");
+}
 
 // For each rate, the thickness from 0 to `room` at which f (the rate against the thickness) falls
 // to it for the last time: past it no thicker shield lets more through. most(t) bounds f over
