@@ -138,14 +138,13 @@ DoseRates PointKernel::Along(double distance, const std::vector<double> &paths) 
     return rates;
 }
 
-LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double per_fluence, Tally *tally) const
+LineRate PointKernel::Unshielded(const SpectrumLine &line, double kerma_per_fluence, std::optional<double> coefficient,
+                                 double air_mu, double air_path, double per_fluence, Tally *tally) const
 {
     LineRate rate;
     rate.energy = line.energy;
     rate.emitted = line.weight;
-    const double kerma_per_fluence = air_.Value(line.energy);
     const double kerma = line.weight * kerma_per_fluence;
-    const std::optional<double> coefficient = DosePerFluence(options_.dose, line.energy, kerma_per_fluence);
     tally->kerma_total += kerma;
     if (!coefficient) {
         tally->kerma_uncounted += kerma;
@@ -153,8 +152,24 @@ LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double p
     }
     rate.unshielded = line.weight * (coefficient.value_or(0) * per_fluence);
     if (air_mu_)
-        rate.unshielded *= std::exp(-air_mu_->Value(line.energy) * air_path);
+        rate.unshielded *= std::exp(-air_mu * air_path);
     rate.narrow = rate.broad = rate.unshielded;
+    return rate;
+}
+
+void PointKernel::CountNearest(const LineRate &rate, Tally *tally)
+{
+    if (rate.nearest) {
+        tally->nearest += rate.broad;
+        tally->nearest_lines.emplace_back(rate.energy, rate.broad);
+    }
+}
+
+LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double per_fluence, Tally *tally) const
+{
+    const double kerma_per_fluence = air_.Value(line.energy);
+    LineRate rate = Unshielded(line, kerma_per_fluence, DosePerFluence(options_.dose, line.energy, kerma_per_fluence),
+                               air_mu_ ? air_mu_->Value(line.energy) : 0.0, air_path, per_fluence, tally);
     const double air_depth =
         air_depth_ ? DryAir().density().value_or(0) * air_depth_->Value(line.energy) * air_path : 0.0;
     if (!shield_) {
@@ -180,10 +195,7 @@ LineRate PointKernel::LineAt(const SpectrumLine &line, double air_path, double p
         tally->rules_apart = tally->rules_apart || rate.buildup > 2 * rate.buildup_other ||
                              rate.buildup_other > 2 * rate.buildup;
     }
-    if (rate.nearest) {
-        tally->nearest += rate.broad;
-        tally->nearest_lines.emplace_back(line.energy, rate.broad);
-    }
+    CountNearest(rate, tally);
     return rate;
 }
 
@@ -303,19 +315,7 @@ LineRate PointKernel::TabulatedLineAt(std::size_t index, const std::vector<doubl
 {
     const SpectrumLine &line = lines_[index];
     const Table::Line &t = table_->lines[index];
-    LineRate rate;
-    rate.energy = line.energy;
-    rate.emitted = line.weight;
-    const double kerma = line.weight * t.kerma_per_fluence;
-    tally->kerma_total += kerma;
-    if (!t.coefficient) {
-        tally->kerma_uncounted += kerma;
-        tally->uncounted_lines.emplace_back(line.energy, kerma);
-    }
-    rate.unshielded = line.weight * (t.coefficient.value_or(0) * per_fluence);
-    if (air_mu_)
-        rate.unshielded *= std::exp(-t.air_mu * air_path);
-    rate.narrow = rate.broad = rate.unshielded;
+    LineRate rate = Unshielded(line, t.kerma_per_fluence, t.coefficient, t.air_mu, air_path, per_fluence, tally);
     const double air_depth = t.air_depth_per_cm * air_path;
     double mu_x = 0, depth = 0;
     std::vector<double> depths(media_.size());
@@ -374,10 +374,7 @@ LineRate PointKernel::TabulatedLineAt(std::size_t index, const std::vector<doubl
         }
     }
     rate.broad = rate.unshielded * rate.buildup * std::exp(-rate.depth_mfp);
-    if (rate.nearest) {
-        tally->nearest += rate.broad;
-        tally->nearest_lines.emplace_back(line.energy, rate.broad);
-    }
+    CountNearest(rate, tally);
     return rate;
 }
 

@@ -102,6 +102,12 @@ public:
 private:
     struct Tally;
     struct Table;
+    // A line's rate without a shield (its air kerma counted in the tally, as not counted where the
+    // dose quantity has no coefficient), of the air along the path where the options count it;
+    // and a line taken at the nearest point of the buildup data, counted in the tally.
+    LineRate Unshielded(const SpectrumLine &line, double kerma_per_fluence, std::optional<double> coefficient,
+                        double air_mu, double air_path, double per_fluence, Tally *tally) const;
+    static void CountNearest(const LineRate &rate, Tally *tally);
     // A line's rates as LineAt gives them, from the table.
     LineRate TabulatedLineAt(std::size_t index, const std::vector<double> &paths, double air_path,
                              double per_fluence, Tally *tally) const;
