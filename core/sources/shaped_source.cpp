@@ -795,17 +795,11 @@ DoseRates ShapedSource::Rates(double distance, const std::vector<Layer> &layers,
 
 namespace {
 
-// The largest buildup factor any ray through the media can have at the energy (a bound: each
-// medium's largest over its depths, summed, which Broder's rule and the last's both stay under),
-// or the one medium's.
-double MostBuildup(const std::vector<Material> &media, const RateOptions &options, double energy, bool deeper)
+// The largest buildup factor any ray through media of these buildup factors can have at the
+// energy (a bound: each medium's largest over its depths, summed, which Broder's rule and the
+// last's both stay under).
+double MostBuildup(const std::vector<BuildupFactors> &factors, double energy, bool deeper)
 {
-    std::vector<BuildupFactors> factors;
-    if (options.buildup_medium)
-        factors.emplace_back(*options.buildup_medium, BuildupResponse::kExposure);
-    else
-        for (const Material &m : media)
-            factors.emplace_back(m, BuildupResponse::kExposure);
     double sum = 0;
     for (const BuildupFactors &f : factors) {
         double most = 1;
@@ -852,10 +846,17 @@ std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vecto
     const Evaluator air(DryAir(), {Quantity::kMu}, conditions);
     const double farthest = Norm(point) + Reach(shape_, clad_ ? *clad_->thickness : 0, SlabNormal(shape_, point)) +
                             Norm({shape_.x, shape_.y, shape_.z}) + shape_.radius + shape_.height + shape_.length;
+    // The media's buildup factors, or the one medium's.
+    std::vector<BuildupFactors> factors;
+    if (options.buildup_medium)
+        factors.emplace_back(*options.buildup_medium, BuildupResponse::kExposure);
+    else
+        for (const Material &m : media)
+            factors.emplace_back(m, BuildupResponse::kExposure);
     std::vector<double> bound;
     double least_mu = HUGE_VAL;
     for (const SpectrumLine &line : lines_) {
-        double b = broad ? MostBuildup(media, options, line.energy, lookup.extrapolate) : 1.0;
+        double b = broad ? MostBuildup(factors, line.energy, lookup.extrapolate) : 1.0;
         if (options.air)
             b *= std::exp(air.Value(line.energy) * farthest);
         bound.push_back(b);
