@@ -163,6 +163,27 @@ std::string Step(double value)
     return NumberText(value, 4);
 }
 
+// The thickness (mm) at which through(x), falling with x, comes down to the goal: 0 where no
+// thickness is needed, else the thicker end of a bracket narrowed to `relative` (the end that
+// meets the goal); none where `most` mm do not.
+template <typename Through>
+std::optional<double> ThicknessMeeting(Through through, double goal, double relative, double most)
+{
+    if (through(0) <= goal)
+        return 0.0;
+    double low = 0, high = 1;
+    while (through(high) > goal) {
+        high *= 2;
+        if (high > most)
+            return std::nullopt;
+    }
+    for (int i = 0; i < 200 && high - low > relative * high; ++i) {
+        const double middle = 0.5 * (low + high);
+        (through(middle) > goal ? low : high) = middle;
+    }
+    return high;
+}
+
 }  // namespace
 
 double SpectrumBarrierThickness(const std::vector<SpectrumLine> &spectrum, std::string_view material,
@@ -189,28 +210,22 @@ double SpectrumBarrierThickness(const std::vector<SpectrumLine> &spectrum, std::
         kerma.push_back(line.weight * line.energy * air.Value(line.energy));
         whole += kerma.back();
     }
+    Conditions c;
+    c.response = BuildupResponse::kExposure;
+    Evaluator e(std::vector<Layer>{Layer{stands, 0.0}}, {broad ? Quantity::kTransmissionBroad : Quantity::kTransmission},
+                c, Absent::kNearest);
     const auto through = [&](double mm) {
-        Conditions c;
-        c.thickness = mm / 10;
-        c.response = BuildupResponse::kExposure;
-        const Evaluator e(stands, {broad ? Quantity::kTransmissionBroad : Quantity::kTransmission}, c, Absent::kNearest);
+        e.SetThicknesses({mm / 10});
         double sum = 0;
         for (std::size_t i = 0; i < kerma.size(); ++i)
             sum += kerma[i] * e.Value(s.lines()[i].energy);
         return sum / whole;
     };
-    double low = 0, high = 1;
-    while (through(high) > transmission) {
-        high *= 2;
-        if (high > 1e5)
-            throw Error("no thickness of " + std::string(m.key) + " within 100 m lets " + NumberText(transmission) +
-                        " of the spectrum's air kerma through");
-    }
-    for (int i = 0; i < 100 && high - low > 1e-9 * high; ++i) {
-        const double mid = 0.5 * (low + high);
-        (through(mid) > transmission ? low : high) = mid;
-    }
-    return high;
+    const std::optional<double> mm = ThicknessMeeting(through, transmission, 1e-9, 1e5);
+    if (!mm)
+        throw Error("no thickness of " + key + " within 100 m lets " + NumberText(transmission) +
+                    " of the spectrum's air kerma through");
+    return *mm;
 }
 
 double ArcherTransmission(const ArcherFit &fit, double mm)
@@ -324,17 +339,7 @@ BarrierAnswer SolveBarrierOfSources(const std::vector<BarrierQuestion> &sources)
                 k += s.kerma_unshielded * ArcherTransmission(s.thicknesses[m].fit, x + s.thicknesses[m].preshielding);
             return k;
         };
-        double low = 0, high = 1;
-        if (through(0) <= allowed) {
-            high = 0;
-        } else {
-            while (through(high) > allowed)
-                high *= 2;
-            for (int i = 0; i < 200 && high - low > 1e-12 * high; ++i) {
-                const double mid = 0.5 * (low + high);
-                (through(mid) > allowed ? low : high) = mid;
-            }
-        }
+        const double high = *ThicknessMeeting(through, allowed, 1e-12, HUGE_VAL);
         t.thickness = t.total = high;
         t.preshielding = 0;
         std::string terms;
