@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include <att/error.h>
@@ -31,16 +29,13 @@ std::string Folded(std::string_view text)
     return folded;
 }
 
-// A number that is the whole text.
+// A number that is the whole text, as the tool reads numbers everywhere (ReadDecimal).
 std::optional<double> WholeNumber(std::string_view text)
 {
-    const std::string s(text);
-    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0])))
-        return std::nullopt;
-    char *end = nullptr;
-    errno = 0;
-    const double value = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(value))
+    double value = 0;
+    const char *end = text.data() + text.size();
+    const NumberRead read = ReadDecimal(text.data(), end, &value);
+    if (read.status != NumberStatus::kOk || read.end != end || !std::isfinite(value))
         return std::nullopt;
     return value;
 }
