@@ -20,6 +20,15 @@ struct Barrier {
     att::BarrierAnswer answer;
 };
 
+// A thickness of each material of the answer (mm), by its key.
+std::map<std::string, double> ByMaterial(const att::BarrierAnswer &a, double att::BarrierThickness::*member)
+{
+    std::map<std::string, double> t;
+    for (const att::BarrierThickness &x : a.thicknesses)
+        t[x.key] = x.*member;
+    return t;
+}
+
 // A fraction given as a number or as the report prints it ("1/5").
 double Fraction(const py::object &x, const char *what)
 {
@@ -93,22 +102,10 @@ void DefineBarrier(py::module_ &module)
                                   "K(0), mGy a week at the point");
     barrier.def_property_readonly("transmission", [](const Barrier &b) { return b.answer.transmission; });
     barrier.def_property_readonly(
-        "thickness",
-        [](const Barrier &b) {
-            std::map<std::string, double> t;
-            for (const att::BarrierThickness &x : b.answer.thicknesses)
-                t[x.key] = x.thickness;
-            return t;
-        },
+        "thickness", [](const Barrier &b) { return ByMaterial(b.answer, &att::BarrierThickness::thickness); },
         "the barrier to build of each material, mm (less the preshielding)");
     barrier.def_property_readonly(
-        "total",
-        [](const Barrier &b) {
-            std::map<std::string, double> t;
-            for (const att::BarrierThickness &x : b.answer.thicknesses)
-                t[x.key] = x.total;
-            return t;
-        },
+        "total", [](const Barrier &b) { return ByMaterial(b.answer, &att::BarrierThickness::total); },
         "each material's thickness with the preshielding, mm");
     barrier.def_property_readonly("steps", [](const Barrier &b) { return b.answer.steps; });
     barrier.def_property_readonly("warnings", [](const Barrier &b) { return b.answer.warnings; });
@@ -134,13 +131,8 @@ void DefineBarrier(py::module_ &module)
                 d["sources"] = b.sources.size();
                 d["kerma_unshielded"] = b.answer.kerma_unshielded;
                 d["transmission"] = b.answer.transmission;
-                py::dict thickness, total;
-                for (const att::BarrierThickness &t : b.answer.thicknesses) {
-                    thickness[py::str(t.key)] = t.thickness;
-                    total[py::str(t.key)] = t.total;
-                }
-                d["thickness"] = thickness;
-                d["total"] = total;
+                d["thickness"] = ByMaterial(b.answer, &att::BarrierThickness::thickness);
+                d["total"] = ByMaterial(b.answer, &att::BarrierThickness::total);
                 d["warnings"] = b.answer.warnings;
                 list.append(d);
             }

@@ -260,9 +260,9 @@ std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan
             measure *= *plan.fill->density();
         }
         const char *names[] = {"", "volume", "mass", "area", "length"};
-        const char *units[] = {"", "cm3", "g", "cm2", "cm"};
+        // The measure's unit, that of the activity per it: "Bq/cm3" is per "cm3".
         measured = SummaryItem{std::string("source_") + names[static_cast<int>(per)], measure,
-                               units[static_cast<int>(per)]};
+                               unit.substr(3)};
         for (SpectrumLine &line : lines) {
             line.weight *= measure;
             if (!std::isfinite(line.weight))
