@@ -295,6 +295,20 @@
     table.innerHTML = out.join('');
   }
 
+  // A table of the core's text: a header line "# a\tb", then rows of tab-separated cells.
+  function drawPlainTable(table, text) {
+    const lines = text.split('\n').filter((l) => l.length);
+    const out = ['<thead><tr>'];
+    for (const h of lines[0].replace(/^# /, '').split('\t')) out.push('<th scope="col">', escapeHtml(h), '</th>');
+    out.push('</tr></thead><tbody>');
+    for (const line of lines.slice(1)) {
+      out.push('<tr>');
+      for (const cell of line.split('\t')) out.push('<td>', escapeHtml(cell), '</td>');
+      out.push('</tr>');
+    }
+    table.innerHTML = out.join('') + '</tbody>';
+  }
+
   function escapeHtml(text) {
     return text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
   }
@@ -368,16 +382,7 @@
     $('source-command').textContent = args.map(shellQuote).join(' ');
     $('source-summary').textContent = result.summary;
     $('source-result').hidden = false;
-    const lines = result.text.split('\n').filter((l) => l.length);
-    const out = ['<thead><tr>'];
-    for (const h of lines[0].replace(/^# /, '').split('\t')) out.push('<th scope="col">', escapeHtml(h), '</th>');
-    out.push('</tr></thead><tbody>');
-    for (const line of lines.slice(1)) {
-      out.push('<tr>');
-      for (const cell of line.split('\t')) out.push('<td>', escapeHtml(cell), '</td>');
-      out.push('</tr>');
-    }
-    $('source-table').innerHTML = out.join('') + '</tbody>';
+    drawPlainTable($('source-table'), result.text);
     $('source-figure').hidden = !result.curve;
     if (result.curve) AttenuationPlot.drawSourcePlot($('source-plot'), result);
     page.timing.compute = t1 - t0;
@@ -416,16 +421,7 @@
     }
     last = { room: text, result };
     $('room-warnings').textContent = result.warnings.join('\n');
-    const lines = result.text.split('\n').filter((l) => l.length);
-    const out = ['<thead><tr>'];
-    for (const h of lines[0].replace(/^# /, '').split('\t')) out.push('<th scope="col">', escapeHtml(h), '</th>');
-    out.push('</tr></thead><tbody>');
-    for (const line of lines.slice(1)) {
-      out.push('<tr>');
-      for (const cell of line.split('\t')) out.push('<td>', escapeHtml(cell), '</td>');
-      out.push('</tr>');
-    }
-    $('room-table').innerHTML = out.join('') + '</tbody>';
+    drawPlainTable($('room-table'), result.text);
     $('room-steps').textContent = result.barriers.map((b) => b.name + '\n  ' + b.steps.join('\n  ')).join('\n');
     $('room-result').hidden = false;
     $('status').textContent = `${result.barriers.length} ${result.barriers.length === 1 ? 'barrier' : 'barriers'} in ` +
