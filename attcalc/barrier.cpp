@@ -2,7 +2,6 @@
 #include <getopt.h>
 
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -18,28 +17,20 @@ namespace attcalc {
 
 namespace {
 
-// A room file is a few lines a barrier: 1 MiB is far more than any room.
+// A room on standard input is a few lines a barrier: 1 MiB is far more than any room.
 constexpr std::size_t kMostRoomBytes = 1 << 20;
 
-std::string ReadRoomText(const std::string &path)
+std::string ReadStandardInput()
 {
     std::string text;
-    std::istream *in = &std::cin;
-    std::ifstream file;
-    if (path != "-") {
-        file.open(path, std::ios::binary);
-        if (!file)
-            Die(1, "cannot open the room " + att::Quoted(path));
-        in = &file;
-    }
     char buffer[65536];
-    while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in->gcount()));
+    while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(std::cin.gcount()));
         if (text.size() > kMostRoomBytes)
-            Die(1, "the room " + att::Quoted(path) + " is longer than 1 MiB: not a room's barriers");
+            Die(1, "the room on standard input is longer than 1 MiB: not a room's barriers");
     }
-    if (in->bad())
-        Die(1, "cannot read the room " + att::Quoted(path));
+    if (std::cin.bad())
+        Die(1, "cannot read the room on standard input");
     return text;
 }
 
@@ -75,10 +66,9 @@ int RunRoom(int argc, char **argv, const Settings &s)
     (void)argv;
     if (optind < argc)
         Usage("--room takes no material or energies: each barrier's line gives its materials");
-    const std::string text = ReadRoomText(*s.room);
     att::Room room;
     try {
-        room = att::ReadRoom(text, *s.room == "-" ? "standard input" : *s.room);
+        room = *s.room == "-" ? att::ReadRoom(ReadStandardInput(), "standard input") : att::ReadRoomFile(*s.room);
     } catch (const att::Error &error) {
         Refuse(error);
     }

@@ -7,6 +7,8 @@
 #include <att/number.h>
 #include <att/options.h>
 
+#include "text.h"
+
 namespace att {
 
 namespace {
@@ -153,6 +155,17 @@ Room ReadRoom(std::string_view text, const std::string &name)
                 room.materials.push_back(t.key);
     }
     return room;
+}
+
+Room ReadRoomFile(const std::string &path)
+{
+    std::string text;
+    ReadTextFile(path, [&text](std::string_view line, std::int64_t) {
+        text.append(line);
+        text += '\n';
+        return true;
+    });
+    return ReadRoom(text, FileName(path));
 }
 
 std::string RoomTable(const Room &room, int precision, bool csv, bool header)

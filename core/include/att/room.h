@@ -40,6 +40,10 @@ BarrierQuestion PlanBarrier(const Request &request);
 // SolveBarrierOfSources refuses.
 Room ReadRoom(std::string_view text, const std::string &name);
 
+// The room of a file, read as every text file of the tool is (a line longer than 1 MiB, a file
+// that cannot be read: Error naming it), then as ReadRoom reads it.
+Room ReadRoomFile(const std::string &path);
+
 // The room as a table: a header, then a line a barrier: its name, sources, K(0) (mGy/week), B,
 // and each material's thickness and total (mm; empty where the barrier does not ask it); tab- or
 // comma-separated.
