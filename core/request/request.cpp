@@ -201,19 +201,20 @@ void CheckOptions(const Request &r)
                                  : r.occupancy ? "--occupancy" : r.use ? "--use" : r.goal ? "--goal"
                                  : r.preshielding ? "--preshielding" : !r.barrier_materials.empty() ? "--material"
                                  : r.kerma_per_patient ? "--kerma-per-patient" : r.scatter ? "--scatter" : nullptr;
+    // What a room or a barrier takes none of: a source, a material, layers, columns.
+    const bool of_other_modes = r.source || !r.nuclides.empty() || r.file || !r.layers.empty() || r.columns ||
+                                r.grid || r.info || r.target || r.shape || !r.points.empty() || r.buildup;
     if (r.room) {
         if (r.barrier || barrier_option || !r.distances.empty())
             Refuse("--room", "--room gives each barrier's options on its lines: give none of them on the command line");
-        if (r.source || !r.nuclides.empty() || r.spectrum || r.file || !r.layers.empty() || r.columns || r.grid ||
-            r.info || r.target || r.shape || !r.points.empty() || r.buildup)
+        if (of_other_modes || r.spectrum)
             Refuse("--room", "--room takes -p, --csv and --no-header only");
         return;
     }
     if (!r.barrier && barrier_option)
         Refuse(barrier_option, std::string(barrier_option) + " is of a barrier: give it with --barrier primary|secondary");
     if (r.barrier) {
-        if (r.source || !r.nuclides.empty() || r.file || !r.layers.empty() || r.columns || r.grid || r.info ||
-            r.target || r.shape || !r.points.empty() || r.buildup)
+        if (of_other_modes)
             Refuse("--barrier", "--barrier takes its own options, --distance and --spectrum only: no source, layers, "
                                 "columns or material");
         if (!r.workload)
