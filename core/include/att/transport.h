@@ -1,31 +1,152 @@
-// A photon transport calculation of our own, to check the point kernel's buildup factors: photons
-// of one energy from a point isotropic source in an infinite homogeneous medium, followed by Monte
-// Carlo through incoherent scattering (Klein-Nishina, electrons free), photoelectric absorption
-// and pair production (two 511 keV photons at the site, back to back) down to a cutoff energy;
-// coherent scattering left out, as the buildup factors' mean free paths leave it out. Secondary
-// electrons deposit where they are made (no bremsstrahlung). The exposure (air kerma) at a sphere
-// about the source by the fluence crossing it, over what the uncollided photons give: B.
+// A photon transport calculation of our own, to check the point kernel's buildup factors and to
+// give the buildup of shields no table holds (layers of several media, slabs).
+//
+// Photons from a point isotropic source at the centre of concentric spherical shells (the
+// geometry of the buildup factors: a medium beyond the last shell continues it, or air, or
+// nothing), or from a broad parallel beam falling normally on a stack of infinite slabs, are
+// followed one by one by Monte Carlo on the core's own cross sections (XCOM partials):
+// - incoherent scattering: Klein-Nishina (Kahn's sampling) times the incoherent scattering
+//   function S(x, Z)/Z of the struck atom (no Doppler broadening);
+// - coherent scattering: Thomson times the form factor F(x, Z)^2;
+// - photoelectric absorption in the K, L1, L2 or L3 shell by the edges' jump ratios, then a K or
+//   L X-ray by the shell's radiative probabilities (no cascade of the vacancy it leaves, no
+//   Coster-Kronig transfer);
+// - pair production: two 511 keV photons at the site, isotropic and back to back.
+// The electrons (Compton recoils, photoelectrons, the pair's electron and positron) stop where they
+// are made, radiating their thick-target bremsstrahlung there: a yield Y(T) = a Z T / (1 + a Z T),
+// a = 6e-4 per MeV (Koch and Motz's approximation, Z the medium's mean by electrons), spread over
+// Kramers' spectrum (energy per unit k falling linearly from 0 to T), emitted isotropically.
+// Photons below the cutoff (5 keV unless asked otherwise) deposit where they are.
+//
+// The tallies: the fluence crossing each tally surface (a sphere about the source, or a plane
+// across the slabs), each crossing counting its weight over |cos| of the angle to the normal,
+// times each response (air kerma, H*(10) or an effective dose per fluence). The uncollided part is
+// known analytically (exp of minus the mean free paths without coherent scattering, as the
+// buildup factors count them), so B = total / uncollided; each result has its relative standard
+// error from the spread of the histories.
+//
+// Variance reduction, on by default, so that 20-40 mean free paths are reached: implicit capture
+// (a collision always scatters, the photon keeping the surviving share of its weight; the
+// absorption's secondaries are made with the whole weight at the absorption's own probability),
+// and a weight window on cells of one mean free path at the source's energy whose importance
+// grows by exp(kImportanceGrowth) per mean free path outward to the deepest tally and falls
+// beyond it: a photon entering a cell, or leaving a collision, above twice the cell's weight is
+// split, below half of it plays Russian roulette. Each is fair (the expected weight is kept), so
+// the answers are those of the analog game within statistics (a test holds it at 5 mfp).
+//
+// Histories are made in batches, each history with its own random stream drawn from (seed,
+// history number), and the batches summed in order: the same seed gives the same result to the
+// last bit for any number of threads.
 #ifndef ATT_TRANSPORT_H
 #define ATT_TRANSPORT_H
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include <att/dose.h>
 #include <att/material.h>
 
 namespace att {
 
-struct TransportBuildup {
-    double buildup = 0;    // exposure buildup factor
-    double rel_err = 0;    // its relative standard error, from the histories' spread
-    long histories = 0;
+enum class TransportGeometry {
+    kSpheres,  // point isotropic source at the centre of concentric shells
+    kSlabs,    // broad parallel beam normally incident on infinite slabs
 };
 
-// B of the medium at `depth` mean free paths (of mu without coherent scattering at the source's
-// energy, keV), from `histories` photons with the seed; photons below `cutoff` keV deposit where
-// they are. Throws Error for a medium without density or interactions, an energy outside the
-// tables, a depth not above 0, or no histories.
-TransportBuildup TransportPointBuildup(const Material &medium, double energy, double depth, long histories,
-                                       std::uint64_t seed = 1, double cutoff = 5);
+// "spheres" (or "sphere", "point") or "slab" ("slabs"); throws Error naming the text otherwise.
+TransportGeometry ParseTransportGeometry(std::string_view name);
+const char *TransportGeometryName(TransportGeometry geometry);
+
+struct TransportLayer {
+    Material material;  // with a density
+    double thickness;   // cm
+};
+
+// What lies beyond the last layer: for spheres by default the last layer's medium continues (the
+// infinite medium of the buildup factors); for slabs by default nothing.
+enum class TransportBeyond { kDefault, kLastMedium, kAir, kNothing };
+
+struct TransportProblem {
+    TransportGeometry geometry = TransportGeometry::kSpheres;
+    std::vector<TransportLayer> layers;  // from the source outward
+    TransportBeyond beyond = TransportBeyond::kDefault;
+    // The source: (energy keV, share of the photons) pairs; the shares need not sum to 1 (they are
+    // normalised), and a line is drawn by `bias` when given (the same size, > 0 where its share
+    // is), each photon then weighted by share/bias, to spend the histories where the dose is.
+    std::vector<std::pair<double, double>> lines;
+    std::vector<double> bias;
+    // Distances from the source (spheres) or the front face (slabs), cm, above 0; the back of the
+    // last layer when none are given.
+    std::vector<double> tallies;
+    std::vector<DoseQuantity> responses = {DoseQuantity::kAirKerma};
+    long histories = 10000;
+    std::uint64_t seed = 1;
+    int threads = 0;  // 0: as many as the machine has
+    double cutoff = 5;  // keV
+    bool variance_reduction = true;
+    // The physics, all of it by default.
+    bool coherent = true;          // coherent scattering
+    bool binding = true;           // S(x, Z) and XCOM's incoherent cross section, else Klein-Nishina
+                                   // on free electrons (its cross section too)
+    bool fluorescence = true;      // K X-rays
+    bool l_fluorescence = true;    // L X-rays
+    bool bremsstrahlung = true;    // of the electrons, thick-target
+
+    // Sets the physics to that of the standard's buildup factors of the medium: no coherent
+    // scattering, free electrons, K X-rays only; the electrons' bremsstrahlung in media of mean
+    // atomic number (by electrons) 42 or more only. (Those were recomputed for the standard's last
+    // edition with it; the lighter media's tables agree with transport without it, and by up to
+    // 45 % less than with it at 10 MeV: see the README's comparison.)
+    void StandardPhysics(const Material &medium);
+
+    int spectrum_bins = 0;  // the fluence spectrum at each tally, bins of equal width up to the top line
+};
+
+struct TransportTally {
+    double distance = 0;   // cm
+    double depth = 0;      // mean free paths of the first line (without coherent scattering)
+    // Per response, in its per-fluence unit (pGy cm2 x 1/cm2 = pGy per source photon, etc.):
+    std::vector<double> value;       // the response per source photon at the surface
+    std::vector<double> rel_err;     // its relative standard error
+    std::vector<double> uncollided;  // what the photons that never interacted give
+    std::vector<double> spectrum;    // fluence per source photon per bin (spectrum_bins of them)
+    double Buildup(std::size_t r = 0) const { return uncollided[r] > 0 ? value[r] / uncollided[r] : 0; }
+};
+
+struct TransportResult {
+    std::vector<TransportTally> tallies;
+    double top_energy = 0;  // keV: the spectrum's bins span 0 to it
+    long histories = 0;
+    double seconds = 0;  // wall clock
+    int threads = 1;
+    // 1 / (rel_err^2 x seconds) of the deepest tally's first response.
+    double FigureOfMerit() const;
+};
+
+// Runs the calculation. Throws Error for a layer without density, a thickness or distance not above
+// 0 or not finite, an energy not above the cutoff or beyond the tables, no lines, no histories,
+// a tally beyond the layers where nothing lies beyond them, or a response whose table does not
+// reach the top energy.
+TransportResult Transport(const TransportProblem &problem);
+
+// The attenuation coefficient (1/cm) without coherent scattering that the transport's physics has:
+// the core's, or with `binding` false, with free electrons' Klein-Nishina cross section for the
+// incoherent one.
+double TransportMu(const Material &material, double energy, bool binding = true);
+
+// The layers' depth in mean free paths (TransportMu) at an energy.
+double TransportDepth(const std::vector<TransportLayer> &layers, double energy, bool binding = true);
+
+// The problem of the buildup factors: a point isotropic source of one energy (keV) in the
+// infinite medium, the exposure (air kerma) tallied at each depth (mean free paths of the
+// transport's mu), with the standard's physics (StandardPhysics). Throws Error for a medium without
+// density, no depths or a depth not above 0, an energy not above 0.
+TransportProblem PointBuildupProblem(const Material &medium, double energy, const std::vector<double> &depths);
+
+// Transport of PointBuildupProblem with the histories, seed and threads.
+TransportResult TransportPointBuildup(const Material &medium, double energy, const std::vector<double> &depths,
+                                      long histories, std::uint64_t seed = 1, int threads = 0);
 
 }  // namespace att
 
