@@ -120,6 +120,7 @@ int RunSource(int argc, char **argv, const Settings &s, att::Request r, Input *i
     q.cutoff = cutoff;
     q.below_cutoff = std::move(below_cutoff);
     q.unit = s.unit;
+    q.transport = s.conditions.transport;
     if (s.target) {
         try {
             const auto [quantity, rate] = att::ParseDoseRate(*s.target, s.dose);

@@ -136,8 +136,14 @@ void Evaluator::Check()
                             "model gives; the " + std::string(InterpolationName(conditions_.lookup.interpolation)) +
                             " model has the total mu/rho alone");
         }
-        if ((info.broad || (column.quantity == Quantity::kThickness && conditions_.broad)) && buildup_.empty() &&
-            partials)
+        const bool transported =
+            column.quantity == Quantity::kBuildupTransport || column.quantity == Quantity::kBuildupTransportRelErr;
+        if (transported && !conditions_.transport)
+            throw Error(what + " needs --transport N, the number of photons to follow");
+        if (transported && conditions_.response != BuildupResponse::kExposure)
+            throw Error(what + " tallies the air kerma behind the layers: it is of -b exposure");
+        if ((info.broad || transported || (column.quantity == Quantity::kThickness && conditions_.broad)) &&
+            buildup_.empty() && partials)
             for (const Layer &layer : layers_)
                 buildup_.emplace_back(layer.material, conditions_.response);
         if (info.needs_density || info.needs_thickness || column.quantity == Quantity::kThickness)
@@ -317,6 +323,28 @@ std::optional<double> Evaluator::ColumnAt(const Column &column, double energy, E
         const double t = q == Quantity::kHvlBroad ? 0.5 : 0.1;
         return Broad(energy, false, [&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
     }
+    case Quantity::kBuildupTransport:
+    case Quantity::kBuildupTransportRelErr: {
+        const TransportTally &t = TransportAt(energy, side);
+        if (q == Quantity::kBuildupTransportRelErr)
+            return t.rel_err.front();
+        // Where the point kernel has B here, a warning if the two disagree.
+        try {
+            std::vector<double> depths(n);
+            for (std::size_t i = 0; i < n; ++i)
+                depths[i] = lv[i].depth;
+            const double kernel = StackBuildup(depths, energy, side, false);
+            if (TransportDisagrees(t.Buildup(), t.rel_err.front(), kernel))
+                Say(kSaidTransport, "at " + NumberText(energy) + " keV the transported buildup factor " +
+                                        NumberText(t.Buildup(), 4) + " +- " +
+                                        NumberText(t.Buildup() * t.rel_err.front(), 2) + " differs from the point "
+                                        "kernel's " + NumberText(kernel, 4) +
+                                        " by more than 3 standard errors plus 10 %: the transport follows this "
+                                        "shield's photons, the kernel takes an infinite medium's buildup factors");
+        } catch (const Error &) {
+        }
+        return t.Buildup();
+    }
     case Quantity::kHstar10PerFluence: return DoseColumn(DoseQuantity::kHstar10, energy);
     case Quantity::kEffectiveDosePerFluence: {
         const DoseQuantity d = conditions_.dose;
@@ -402,6 +430,32 @@ void Evaluator::Say(unsigned which, std::string warning) const
         return;
     said_ |= which;
     warnings_.push_back(std::move(warning));
+}
+
+const TransportTally &Evaluator::TransportAt(double energy, EdgeSide side) const
+{
+    (void)side;  // photons of an edge's energy are absorbed by the shell above it either way
+    if (transported_ && transported_->first == energy)
+        return transported_->second;
+    TransportProblem problem;
+    for (const Layer &layer : layers_)
+        if (*layer.thickness > 0)
+            problem.layers.push_back({layer.material, *layer.thickness});
+    TransportTally tally;
+    if (problem.layers.empty()) {
+        tally.value = tally.uncollided = {1};
+        tally.rel_err = {0};
+    } else {
+        const TransportSettings &s = *conditions_.transport;
+        problem.geometry = s.geometry;
+        problem.lines = {{energy, 1}};
+        problem.histories = s.histories;
+        problem.seed = s.seed;
+        problem.threads = s.threads;
+        tally = Transport(problem).tallies.back();
+    }
+    transported_.emplace(energy, std::move(tally));
+    return transported_->second;
 }
 
 std::vector<std::string> Evaluator::TakeWarnings() const

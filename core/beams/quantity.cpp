@@ -109,6 +109,11 @@ const std::vector<QuantityInfo> kQuantities = {
         "ambient dose equivalent H*(10) per photon fluence (ICRP 74, 10 keV to 10 MeV)", kNothing),
     Row(Quantity::kEffectiveDosePerFluence, "effective_dose_per_fluence", "pSv*cm2",
         "effective dose per photon fluence (ICRP 116, 10 keV to 10 GeV; the geometry of --dose, or AP)", kNothing),
+    Row(Quantity::kBuildupTransport, "buildup_transport", "",
+        "the exposure buildup factor of the layers by photon transport (--transport N photons)",
+        kDensity | kThickness | kInteraction),
+    Row(Quantity::kBuildupTransportRelErr, "buildup_transport_rel_err", "",
+        "the relative standard error of buildup_transport", kDensity | kThickness | kInteraction),
 };
 
 std::string QuantityNames()

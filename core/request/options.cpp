@@ -6,11 +6,20 @@
 #include <att/error.h>
 #include <att/nuclide.h>
 #include <att/shape.h>
+#include <att/transport.h>
 #include <att/units.h>
 
 namespace att {
 
 namespace {
+
+// The transport's settings of the request, made on the first option that gives one.
+TransportSettings &Transport(Request &r)
+{
+    if (!r.conditions.transport)
+        r.conditions.transport.emplace();
+    return *r.conditions.transport;
+}
 
 const std::vector<OptionInfo> kOptions = {
     {'f', "file", "FILE",
@@ -75,6 +84,39 @@ const std::vector<OptionInfo> kOptions = {
      "buildup-medium", false,
      [](Request &r, std::string_view v) {
          r.buildup_medium = std::string(v);
+     }},
+    {'\0', "transport", "N",
+     "follow N photons by Monte Carlo through the shield (with -b, or a\n"
+     "source's layers at --distance): adds the transported buildup factor,\n"
+     "or rate, and its relative standard error; warns where it differs\n"
+     "from the point kernel's by more than 3 standard errors plus 10 %",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         Transport(r).histories = ParseHistories(v);
+     }},
+    {'\0', "seed", "S",
+     "with --transport: the seed of the random streams (1 by default); the\n"
+     "same seed gives the same answer on any number of threads",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         Transport(r).seed = ParseSeed(v);
+         r.transport_option = "--seed";
+     }},
+    {'\0', "threads", "T",
+     "with --transport: how many threads (all the cores by default)",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         Transport(r).threads = ParseThreads(v);
+         r.transport_option = "--threads";
+     }},
+    {'\0', "transport-geometry", "G",
+     "with --transport: spheres (the default: a point source inside the\n"
+     "layers as shells, the last medium beyond them, or air with --air)\n"
+     "or slab (a broad parallel beam on the layers as infinite slabs)",
+     nullptr, false,
+     [](Request &r, std::string_view v) {
+         Transport(r).geometry = ParseTransportGeometry(v);
+         r.transport_option = "--transport-geometry";
      }},
     {'\0', "shape", "S",
      "of a source: its lines spread evenly over a shape, 'line length=L',\n"

@@ -196,6 +196,28 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
 void CheckOptions(const Request &r)
 {
     const Conditions &c = r.conditions;
+    // The transport: of a shield's buildup factor (-b) or a point source's layers.
+    if (c.transport) {
+        if (c.transport->histories == 0)
+            Refuse(r.transport_option, std::string(r.transport_option) +
+                                           " is of the transport: give it with --transport N, the photons to follow");
+        if (r.room || r.barrier || r.spectrum || r.info)
+            Refuse("--transport", std::string("--transport does not apply to ") +
+                                      (r.room ? "--room" : r.barrier ? "--barrier" : r.spectrum ? "--spectrum" : "--info") +
+                                      ": it follows the photons of one energy (-b) or of a point source's lines");
+        if (r.shape)
+            Refuse("--transport", "--transport follows the photons of a point source: not yet of a source with --shape");
+        if (r.target)
+            Refuse("--transport", "--transport follows the photons through a shield of given thicknesses: not with "
+                                  "--target");
+        if (r.source || !r.nuclides.empty()) {
+            if (r.air && c.transport->geometry == TransportGeometry::kSlabs)
+                Refuse("--air", "with --transport-geometry slab nothing lies beyond the slabs: --air is of the spheres");
+        } else if (!r.buildup) {
+            Refuse("--transport", "--transport adds the transported buildup factor to the point kernel's: give -b "
+                                  "exposure, or a source with --distance");
+        }
+    }
     // A barrier of an X-ray room: its own options, and --distance.
     const char *barrier_option = r.workload ? "--workload" : r.patients ? "--patients" : r.workload_total ? "--workload-total"
                                  : r.occupancy ? "--occupancy" : r.use ? "--use" : r.goal ? "--goal"

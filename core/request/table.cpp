@@ -29,8 +29,11 @@ std::vector<Column> DefaultColumns(const std::vector<Layer> &layers, bool stack,
         if (layers[0].thickness)
             columns.push_back(Quantity::kTransmission);
     }
-    if (broad && every_thickness)
+    if (broad && every_thickness) {
         columns.insert(columns.end(), {Quantity::kBuildup, Quantity::kTransmissionBroad});
+        if (conditions.transport)
+            columns.insert(columns.end(), {Quantity::kBuildupTransport, Quantity::kBuildupTransportRelErr});
+    }
     if (conditions.transmission)
         columns.push_back(Quantity::kThickness);
     return columns;

@@ -368,6 +368,69 @@ void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *repo
                                  " given as none");
 }
 
+// The rate by photon transport through the question's layers: the lines drawn by their share of the
+// point kernel's broad-beam rate (nine tenths) and of the photons (a tenth), so that the histories
+// go where the dose is and no line is left out. In spheres (the layers as shells about the source)
+// the tally is at the back of the layers with their last medium beyond, as the buildup factors
+// take it, or with --air at the distance with air beyond; the rate at the distance is then the
+// inverse square of that. On slabs, a broad beam's response per unit fluence is what a point
+// source gives at the distance per 1/(4 pi d^2).
+void AddTransport(const SourceQuestion &q, const DoseRates &rates, const std::string &name, const std::string &unit,
+                  std::vector<SummaryItem> *summary, std::vector<std::string> *warnings)
+{
+    const TransportSettings &settings = *q.transport;
+    TransportProblem p;
+    p.geometry = settings.geometry;
+    p.histories = settings.histories;
+    p.seed = settings.seed;
+    p.threads = settings.threads;
+    p.responses = {q.options.dose};
+    double shield = 0;
+    for (const Layer &l : q.layers) {
+        if (*l.thickness > 0)
+            p.layers.push_back({l.material, *l.thickness});
+        shield += *l.thickness;
+    }
+    if (p.layers.empty())
+        throw Error("--transport follows the photons through a shield: give its layers (-L, or MATERIAL -x)");
+    const bool spheres = settings.geometry == TransportGeometry::kSpheres;
+    double tally = shield;
+    if (spheres && q.options.air && q.distance > shield) {
+        p.beyond = TransportBeyond::kAir;
+        tally = q.distance;
+    }
+    p.tallies = {tally};
+    double emitted = 0, broad = 0;
+    for (const LineRate &line : rates.lines)
+        if (line.energy > p.cutoff) {
+            emitted += line.emitted;
+            broad += line.broad;
+        }
+    if (!(emitted > 0))
+        throw Error("--transport follows photons above " + NumberText(p.cutoff) + " keV: the source has none");
+    for (const LineRate &line : rates.lines)
+        if (line.energy > p.cutoff) {
+            p.lines.push_back({line.energy, line.emitted});
+            p.bias.push_back(0.9 * (broad > 0 ? line.broad / broad : 0) + 0.1 * line.emitted / emitted);
+        }
+    const TransportResult r = Transport(p);
+    const TransportTally &t = r.tallies.front();
+    const double fluence_scale = spheres ? (tally / q.distance) * (tally / q.distance) : 1 / (4 * M_PI * q.distance * q.distance);
+    const double rate = emitted * t.value.front() * fluence_scale * RatePerFluenceRate(q.options.dose);
+    const double rel_err = t.rel_err.front();
+    summary->push_back({name + "_transport", rate, unit});
+    summary->push_back({name + "_transport_rel_err", rel_err, ""});
+    summary->push_back({"buildup_transport", t.Buildup(), ""});
+    summary->push_back({"transport_histories", static_cast<double>(settings.histories), ""});
+    summary->push_back({"transport_geometry", std::nullopt, "", TransportGeometryName(settings.geometry)});
+    if (TransportDisagrees(rate, rel_err, rates.broad))
+        warnings->push_back("the transported " + name + " " + NumberText(rate, 4) + " +- " +
+                            NumberText(rate * rel_err, 2) + " " + unit + " differs from the point kernel's " +
+                            NumberText(rates.broad, 4) + " by more than 3 standard errors plus 10 %: the transport "
+                            "follows this shield's photons, the kernel takes infinite media's buildup factors and a "
+                            "rule for their layers");
+}
+
 }  // namespace
 
 SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::vector<SummaryItem> said)
@@ -440,6 +503,12 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
                 c = '_';
         s.push_back({name + "_narrow_before_" + material, rates.narrow, unit});
         s.push_back({name + "_broad_before_" + material, rates.broad, unit});
+    }
+    if (q.transport) {
+        if (report.open || q.point)
+            throw Error("--transport follows the photons through a shield of given thicknesses to a distance: not "
+                        "with a layer to be found or a point of a shape's frame");
+        AddTransport(q, rates, name, unit, &s, &report.warnings);
     }
     if (q.target)
         s.push_back({"target", *q.target, unit});

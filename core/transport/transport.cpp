@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -26,6 +27,8 @@ constexpr double kImportanceGrowth = 0.9;
 // Cells beyond the deepest tally reach this many mean free paths past it; a photon beyond them
 // does not come back to count.
 constexpr double kDepthBeyond = 10;
+// The most photons of a history waiting to be followed for the window to split one more.
+constexpr std::size_t kMostWaiting = 100000;
 constexpr double kElectronMass = 510.99895;  // keV
 constexpr double kHcKeVAngstrom = 12.3984198;  // x = E sin(theta/2) / hc
 constexpr int kGridPoints = 2000;
@@ -495,7 +498,9 @@ private:
         if (!problem_.variance_reduction)
             return true;
         const double target = cells_[ph.cell].weight;
-        if (ph.w > 2 * target) {
+        // (Not splitting is as fair as splitting: past a bound on the photons waiting, a history
+        // whose window suits another energy's photons ill does not grow without end.)
+        if (ph.w > 2 * target && stack.size() < kMostWaiting) {
             const int n = static_cast<int>(std::min(64.0, std::ceil(ph.w / target)));
             ph.w /= n;
             for (int i = 1; i < n; ++i)
@@ -665,6 +670,41 @@ namespace {
 
 }  // namespace
 
+long ParseHistories(std::string_view text)
+{
+    double n = 0;
+    const char *end = text.data() + text.size();
+    const NumberRead read = ReadDecimal(text.data(), end, &n);
+    if (read.status != NumberStatus::kOk || read.end != end || !(n >= 1 && n <= 1e10) || n != std::floor(n))
+        throw Error("bad number of photons " + Quoted(text) + ": a whole number from 1 to 1e10, such as 100000");
+    return static_cast<long>(n);
+}
+
+std::uint64_t ParseSeed(std::string_view text)
+{
+    std::uint64_t seed = 0;
+    const char *end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, seed);
+    if (text.empty() || ec != std::errc() || p != end)
+        throw Error("bad seed " + Quoted(text) + ": a whole number from 0 to 18446744073709551615");
+    return seed;
+}
+
+int ParseThreads(std::string_view text)
+{
+    double n = 0;
+    const char *end = text.data() + text.size();
+    const NumberRead read = ReadDecimal(text.data(), end, &n);
+    if (read.status != NumberStatus::kOk || read.end != end || !(n >= 1 && n <= 1024) || n != std::floor(n))
+        throw Error("bad number of threads " + Quoted(text) + ": a whole number from 1 to 1024");
+    return static_cast<int>(n);
+}
+
+bool TransportDisagrees(double transported, double rel_err, double kernel)
+{
+    return std::fabs(transported - kernel) > 3 * rel_err * transported + 0.1 * kernel;
+}
+
 TransportGeometry ParseTransportGeometry(std::string_view name)
 {
     if (name == "spheres" || name == "sphere" || name == "point")
@@ -760,9 +800,16 @@ TransportResult Transport(const TransportProblem &problem)
     }
 
     // The surfaces: the layers' faces, the tallies, and a surface every mean free path (of the
-    // first line, without coherent scattering) for the weight window, to kDepthBeyond past the
+    // line drawn most, without coherent scattering) for the weight window, to kDepthBeyond past the
     // deepest tally where a medium lies beyond.
-    const double e0 = problem.lines.front().first;
+    // The line the weight window is made for: the one drawn most (the dose's, when biased).
+    std::size_t main_line = 0;
+    for (std::size_t i = 1; i < problem.lines.size(); ++i) {
+        const auto draw = [&](std::size_t k) { return problem.bias.empty() ? problem.lines[k].second : problem.bias[k]; };
+        if (draw(i) > draw(main_line))
+            main_line = i;
+    }
+    const double e0 = problem.lines[main_line].first;
     double back = 0;
     std::vector<std::pair<double, int>> faces;  // outer surface, medium
     for (std::size_t i = 0; i < problem.layers.size(); ++i) {
@@ -784,7 +831,7 @@ TransportResult Transport(const TransportProblem &problem)
     if (tallies.back() > back * (1 + 1e-12) && beyond_medium < 0)
         throw Error("a tally at " + NumberText(tallies.back()) + " cm lies beyond the layers (" + NumberText(back) +
                     " cm), where nothing is");
-    // The optical depth (of the first line) at a distance.
+    // The optical depth (of the line drawn most) at a distance.
     const auto depth_at = [&](double x) {
         double tau = 0, inner = 0;
         for (const auto &[outer, m] : faces) {

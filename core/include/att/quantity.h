@@ -17,6 +17,7 @@
 #include <att/dose.h>
 #include <att/layer.h>
 #include <att/material.h>
+#include <att/transport.h>
 
 namespace att {
 
@@ -52,6 +53,8 @@ enum class Quantity {
     kHstar10PerFluence,  // ambient dose equivalent H*(10) per fluence, pSv cm2 (ICRP 74)
     kEffectiveDosePerFluence,  // effective dose per fluence, pSv cm2 (ICRP 116), of the geometry of
                                // the conditions' dose quantity, or AP
+    kBuildupTransport,        // the exposure buildup factor of the layers by photon transport
+    kBuildupTransportRelErr,  // its relative standard error
 };
 
 // The coefficient of one layer that a quantity is computed from, and how.
@@ -123,6 +126,7 @@ struct Conditions {
     LayerRule layer_rule = LayerRule::kBroder;               // of the buildup factor of layers
     DoseQuantity dose = DoseQuantity::kAirKerma;             // its geometry, of an effective dose
     bool broad = false;                  // kThickness lets T through by the broad beam
+    std::optional<TransportSettings> transport;  // of kBuildupTransport
 };
 
 // What becomes of a quantity that no table gives at an energy (mu_en/rho above 20 MeV, a buildup
@@ -228,7 +232,9 @@ private:
     double ValueOf(const std::optional<double> &value, double energy) const;
     void SayDeeper(double energy, double mfp) const;
     void Say(unsigned which, std::string warning) const;
-    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8 };
+    // The transport at the energy, run once for the columns that ask for it.
+    const TransportTally &TransportAt(double energy, EdgeSide side) const;
+    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8, kSaidTransport = 16 };
 
     std::vector<Layer> layers_;
     std::vector<Column> columns_;
@@ -243,6 +249,7 @@ private:
     mutable std::vector<std::string> warnings_;
     mutable std::vector<double> deeper_rows_;  // energies of rows deeper than the buildup data
     mutable unsigned said_ = 0;   // the warnings given so far, by bit
+    mutable std::optional<std::pair<double, TransportTally>> transported_;  // the last energy's
 };
 
 }  // namespace att

@@ -111,6 +111,10 @@ struct Request {
     std::optional<ScatterAngle> scatter;         // --scatter side|forward
     std::optional<std::string> room;             // --room FILE: a room's barriers
 
+    // --transport N: its settings are in conditions.transport (histories 0 until it is given);
+    // the last of --seed, --threads and --transport-geometry given, for a refusal without it.
+    const char *transport_option = nullptr;
+
     // How the answer is written, and what else a front end is asked to do.
     bool csv = false;          // --csv
     bool header = true;        // --no-header

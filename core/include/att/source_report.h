@@ -17,6 +17,7 @@
 #include <att/request.h>
 #include <att/shape.h>
 #include <att/source.h>
+#include <att/transport.h>
 #include <att/units.h>
 
 namespace att {
@@ -118,6 +119,9 @@ struct SourceQuestion {
     // The lines a cutoff left out: the share of the unshielded rate they would carry is said.
     std::vector<SpectrumLine> below_cutoff;
     EnergyUnit unit = EnergyUnit::kKeV;
+    // Transport the lines through the layers too (a point source at a distance, every thickness
+    // given): the summary adds the rate and its relative standard error.
+    std::optional<TransportSettings> transport;
 };
 
 struct SourceReport {

@@ -22,7 +22,8 @@ namespace att {
 // mu and muen when its density is known and transmission with a thickness; of layers given as a
 // stack (`stack`, even a stack of one) that all have a thickness, energy, transmission, mu_x and
 // each layer's transmission; then buildup and transmission_broad when `broad` is asked for and
-// every thickness is known, and thickness with a transmission T in the conditions.
+// every thickness is known (and buildup_transport with its relative error when the conditions ask
+// for transport), and thickness with a transmission T in the conditions.
 std::vector<Column> DefaultColumns(const std::vector<Layer> &layers, bool stack, const Conditions &conditions,
                                    bool broad);
 

@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <att/dose.h>
@@ -57,6 +58,25 @@ enum class TransportGeometry {
 // "spheres" (or "sphere", "point") or "slab" ("slabs"); throws Error naming the text otherwise.
 TransportGeometry ParseTransportGeometry(std::string_view name);
 const char *TransportGeometryName(TransportGeometry geometry);
+
+// What a front end asks of the transport: how many photons, from which seed, on how many
+// threads, in which geometry.
+struct TransportSettings {
+    long histories = 0;
+    std::uint64_t seed = 1;
+    int threads = 0;  // 0: as many as the machine has
+    TransportGeometry geometry = TransportGeometry::kSpheres;
+};
+
+// The number of histories of --transport ("20000", "1e6": a whole number from 1 to 1e10), a seed
+// (a whole number from 0 to 2^64 - 1), a number of threads (1 to 1024). Throw Error.
+long ParseHistories(std::string_view text);
+std::uint64_t ParseSeed(std::string_view text);
+int ParseThreads(std::string_view text);
+
+// Where the transported and the point kernel's answers differ by more than 3 standard errors plus
+// 10 % of the kernel's: the words of the warning ("the transported buildup factor 3.1 +- 0.05 ...").
+bool TransportDisagrees(double transported, double rel_err, double kernel);
 
 struct TransportLayer {
     Material material;  // with a density
@@ -105,7 +125,7 @@ struct TransportProblem {
 
 struct TransportTally {
     double distance = 0;   // cm
-    double depth = 0;      // mean free paths of the first line (without coherent scattering)
+    double depth = 0;      // mean free paths of the line drawn most (TransportMu)
     // Per response, in its per-fluence unit (pGy cm2 x 1/cm2 = pGy per source photon, etc.):
     std::vector<double> value;       // the response per source photon at the surface
     std::vector<double> rel_err;     // its relative standard error
