@@ -392,6 +392,7 @@ void DefineSpectrum(py::module_ &module);
 void DefineSource(py::module_ &module);
 void DefineNuclide(py::module_ &module);
 void DefineBarrier(py::module_ &module);
+void DefineTransport(py::module_ &module);
 
 }  // namespace attpy
 

@@ -22,5 +22,6 @@ PYBIND11_MODULE(attenuation, module)
     attpy::DefineSource(module);
     attpy::DefineNuclide(module);
     attpy::DefineBarrier(module);
+    attpy::DefineTransport(module);
     module.attr("__version__") = ATT_VERSION;
 }

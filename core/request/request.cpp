@@ -129,7 +129,8 @@ std::vector<Column> PlanColumns(const Request &r, const std::vector<Layer> &laye
         if (c.transmission && none([](const Column &col) { return col.quantity == Quantity::kThickness; }))
             Refuse("-t", "-t gives the transmission of the column thickness, and -o does not ask for it");
         if (r.buildup && none([](const Column &col) {
-                return Describe(col.quantity).broad || col.quantity == Quantity::kThickness;
+                return Describe(col.quantity).broad || col.quantity == Quantity::kThickness ||
+                       col.quantity == Quantity::kBuildupTransport || col.quantity == Quantity::kBuildupTransportRelErr;
             }))
             Refuse("-b", "-b gives the response of buildup, transmission_broad and the broad-beam thickness; -o asks "
                          "for none of them");

@@ -680,3 +680,21 @@ def test_a_room_is_attcalc_s():
     assert floor["sources"] == 2 and floor["thickness"]["concrete"] > 0
     with pytest.raises(ValueError, match="the room:2: \"--patient\" is none of the options of a barrier"):
         att.Room("# a wall\nwall: --barrier primary --patient 5")
+
+
+def test_transport_is_attcalc_s():
+    """The transported buildup factor: attcalc's to the last digit for the same seed, the same on
+    any number of threads, and the core's refusals as ValueError."""
+    out = attcalc("-p", "17", "-L", "10cm water", "-L", "2cm Pb", "-b", "exposure", "--transport", "4000",
+                  "--seed", "9", "-o", "buildup_transport,buildup_transport_rel_err", "1000")
+    b, err = (float(x) for x in out[-1])
+    layers = [("water", 10), (att.Material("Pb"), "2cm")]
+    for threads in (1, 3):
+        r = att.transport(layers, 1000, histories=4000, seed=9, threads=threads)
+        assert r["buildup"][0][0] == b and r["rel_err"][0][0] == err and r["threads"] == threads
+    r = att.transport_buildup("water", 1000, [1, 5], histories=4000)
+    assert r["depth"] == pytest.approx([1, 5]) and 1.8 < r["buildup"][0][0] < 2.4
+    with pytest.raises(ValueError, match="unknown transport geometry"):
+        att.transport(layers, 1000, geometry="cube")
+    with pytest.raises(ValueError, match="not above the cutoff"):
+        att.transport(layers, [(3, 1)])
