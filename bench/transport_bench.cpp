@@ -11,8 +11,8 @@
 //   transport_bench bremsstrahlung [HISTORIES]  the four media at 1, 3 and 10 MeV: B without and
 //       with the electrons' bremsstrahlung
 //   transport_bench layers [HISTORIES]          pairs of water, concrete, iron and lead at 0.3, 1, 3
-//       and 10 MeV, 5 + 5 and 10 + 10 mean free paths: the transported B against Broder's rule
-//       and the last layer's
+//       and 10 MeV, 2.5 + 2.5, 5 + 5 and 10 + 10 mean free paths: the transported B (the standard's
+//       physics) against Broder's rule and the last layer's
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -194,7 +194,7 @@ int Layers(long histories)
 {
     const char *kMedia[] = {"water", "concrete", "Fe", "Pb"};
     const double kLayerEnergies[] = {300, 1000, 3000, 10000};
-    const double kHalves[] = {5, 10};
+    const double kHalves[] = {2.5, 5, 10};
     std::printf("%-18s %5s %5s %9s %9s %7s %9s %9s\n", "first + second", "MeV", "mfp", "B_mc", "err_%", "threads",
                 "Broder/mc", "last/mc");
     std::vector<double> broder_ratio, last_ratio;
@@ -205,9 +205,11 @@ int Layers(long histories)
             const att::Material ma = att::Resolve(a), mb = att::Resolve(b);
             for (const double e : kLayerEnergies) {
                 for (const double half : kHalves) {
-                    const double mua = *ma.density() * ma.InteractionsAt(e).WithoutCoherent();
-                    const double mub = *mb.density() * mb.InteractionsAt(e).WithoutCoherent();
+                    const double mua = att::TransportMu(ma, e, false), mub = att::TransportMu(mb, e, false);
+                    // The standard's physics, as the rules' buildup factors have it (bremsstrahlung
+                    // where lead is one of the two).
                     att::TransportProblem p;
+                    p.StandardPhysics(std::string(a) == "Pb" ? ma : mb);
                     p.layers = {{ma, half / mua}, {mb, half / mub}};
                     p.lines = {{e, 1}};
                     p.histories = histories;

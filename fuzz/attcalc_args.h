@@ -20,9 +20,37 @@ inline bool NamesFileOption(const std::string &arg)
     return false;
 }
 
+// Whether a long option as typed may stand for one whose number sets the work: --transport's
+// photons, --threads.
+inline bool CountsWork(const std::string &arg)
+{
+    const std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    for (const char *option : {"transport", "threads"})
+        if (name.size() >= 3 && std::string(option).compare(0, name.size(), name) == 0)
+            return true;
+    return false;
+}
+
 // args[0] is the program's name.
 inline bool Harmless(const std::vector<std::string> &args)
 {
+    bool transport = false, grid = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a.rfind("--", 0) == 0 && a.size() > 2 && CountsWork(a)) {
+            // A few hundred photons, a few threads, and no grid of energies to follow them at.
+            const std::size_t equals = a.find('=');
+            const std::string value = equals != std::string::npos ? a.substr(equals + 1)
+                                      : i + 1 < args.size()     ? args[i + 1]
+                                                                : "";
+            if (std::strtod(value.c_str(), nullptr) > 200)
+                return false;
+            transport = true;
+        }
+        grid = grid || a.find(':') != std::string::npos;
+    }
+    if (transport && grid)
+        return false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string &a = args[i];
         const std::string next = i + 1 < args.size() ? args[i + 1] : "-";

@@ -91,10 +91,10 @@ void DefineRates(py::class_<att::Source> &source)
             return std::move(result);
         },
         py::arg("distance"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
-        py::arg("per_line") = false, py::arg("rule") = "broder", py::arg("dose") = "air_kerma",
+        py::arg("per_line") = false, py::arg("rule") = "larger", py::arg("dose") = "air_kerma",
         py::arg("air") = false, py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
-        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"broder\",\n"
+        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"larger\",\n"
         "dose=\"air_kerma\", air=False, buildup_medium=None, interp, extrapolate)\n"
         "dose: \"air_kerma\" (uGy/h), \"hstar10\" (ambient dose equivalent, uSv/h), \"effective-AP\"\n"
         "(-PA, -LLAT, -RLAT, -ROT, -ISO: effective dose, uSv/h) or \"exposure\" (mR/h); air=True counts\n"
@@ -104,7 +104,7 @@ void DefineRates(py::class_<att::Source> &source)
         "The air-kerma rate (uGy/h) at `distance` (cm, a text with a unit: \"1m\", or an array of\n"
         "distances, giving an array of their shape) from the source,\n"
         "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
-        "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"broder\" or \"last\"),\n"
+        "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"larger\", \"broder\" or \"last\"),\n"
         "the depth in mean free paths without coherent scattering) or the narrow beam (buildup=False:\n"
         "exp(-mu x)). The sum over the lines, or with per_line=True an array of each line's. The air\n"
         "between is counted only with air=True. A line outside the buildup data (below 15 keV, above\n"
@@ -136,7 +136,7 @@ void DefineRatesAt(py::class_<att::Source> &source)
             return buildup ? rates.broad : rates.narrow;
         },
         py::arg("point"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
-        py::arg("rule") = "broder", py::arg("dose") = "air_kerma", py::arg("air") = false,
+        py::arg("rule") = "larger", py::arg("dose") = "air_kerma", py::arg("air") = false,
         py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
         "air_kerma_rate_at((x, y, z), stack=None, buildup=True, *, rule, dose, air, buildup_medium, interp,\n"
         "extrapolate): the rate as air_kerma_rate gives it, at a point of the source's frame (cm, or texts\n"
@@ -178,7 +178,7 @@ void DefineThicknessFor(py::class_<att::Source> &source)
             });
         },
         py::arg("rate"), py::arg("distance"), py::arg("material"), py::arg("stack") = py::none(), py::kw_only(),
-        py::arg("dose") = py::none(), py::arg("broad") = true, py::arg("rule") = "broder", py::arg("air") = false,
+        py::arg("dose") = py::none(), py::arg("broad") = true, py::arg("rule") = "larger", py::arg("air") = false,
         py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
         "thickness_for(rate, distance, material, stack=None, *, dose=None, broad=True, rule, air=False,\n"
         "buildup_medium=None, interp, extrapolate): the thickness (cm) of the material, behind the Stack if any, at which the rate\n"

@@ -66,13 +66,14 @@ void DefineStack(py::module_ &module)
                 const std::string &interp, bool extrapolate, const std::string &side) {
                 return Compute(OfStack(s, q), MakeConditions(interp, extrapolate, response, false, rule), energy, side);
             },
-            py::arg("energy"), py::kw_only(), py::arg("response") = "exposure", py::arg("rule") = "broder",
+            py::arg("energy"), py::kw_only(), py::arg("response") = "exposure", py::arg("rule") = "larger",
             py::arg("interp") = "partials", py::arg("extrapolate") = false, py::arg("side") = "above",
-            (Doc(att::Describe(q), std::string(name) + "(energy, *, response=\"exposure\", rule=\"broder\", "
+            (Doc(att::Describe(q), std::string(name) + "(energy, *, response=\"exposure\", rule=\"larger\", "
                                                      "interp=\"partials\", extrapolate=False, side=\"above\")") +
-             "\nrule: \"broder\" (each layer's own B, summed by Broder's formula: continuous in every\n"
-             "thickness) or \"last\" (the last layer's B at the whole depth). Where the two differ by more\n"
-             "than a factor of 2, a UserWarning gives both: no rule is known to hold there.")
+             "\nrule: \"larger\" (the larger of the two others: the default), \"broder\" (each layer's own\n"
+             "B, summed by Broder's formula: continuous in every thickness) or \"last\" (the last layer's B\n"
+             "at the whole depth). Where Broder's and another differ by more than a factor of 2, a\n"
+             "UserWarning gives both: no rule is known to hold there.")
                 .c_str());
     }
     stack.def(
@@ -95,7 +96,7 @@ void DefineStack(py::module_ &module)
                            Second::kTransmission, &transmission);
         },
         py::arg("energy"), py::arg("transmission"), py::kw_only(), py::arg("broad") = false,
-        py::arg("response") = "exposure", py::arg("rule") = "broder", py::arg("interp") = "partials",
+        py::arg("response") = "exposure", py::arg("rule") = "larger", py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
         py::arg("side") = "above",
         "thickness_for(energy, transmission, *, ...): the thickness (cm) of the last layer's material that\n"

@@ -130,7 +130,7 @@
     if (r.interp !== 'partials') p.set('interp', r.interp);
     if (r.extrapolate) p.set('extrapolate', '1');
     if (r.buildup) p.set('buildup', r.buildup);
-    if (r.layersRule !== 'broder') p.set('rule', r.layersRule);
+    if (r.layersRule !== 'larger') p.set('rule', r.layersRule);
     if (r.transmission) p.set('transmission', r.transmission);
     if (r.columns) p.set('columns', r.columns.replace(/^energy,?/, ''));
     history.replaceState(null, '', '#' + p.toString());
@@ -163,7 +163,7 @@
       thickness: p.get('thickness') || '', grid: p.get('grid') || '', edges: p.get('edges') !== '0',
       energies: p.get('energies') || '', unit: p.get('unit') || 'keV', interp: p.get('interp') || 'partials',
       extrapolate: p.get('extrapolate') === '1', buildup: p.get('buildup') || '',
-      layersRule: p.get('rule') || 'broder', transmission: p.get('transmission') || '',
+      layersRule: p.get('rule') || 'larger', transmission: p.get('transmission') || '',
       columns: columns ? 'energy,' + columns : '',
     });
   }

@@ -8,7 +8,7 @@
   // A request with every field at its default.
   const BLANK = {
     material: '', density: '', thickness: '', layers: '', energies: '', grid: '', edges: false, columns: '',
-    interp: 'partials', extrapolate: false, buildup: '', layersRule: 'broder', transmission: '', unit: 'keV',
+    interp: 'partials', extrapolate: false, buildup: '', layersRule: 'larger', transmission: '', unit: 'keV',
     precision: 6,
   };
 
@@ -16,7 +16,7 @@
   // layers one a line, the last of them without thickness for a target.
   const SOURCE_BLANK = {
     nuclides: '', activity: '', decay: '', cutoff: '', distance: '', layers: '', dose: '', target: '', air: false,
-    layersRule: 'broder', chain: '', buildupMedium: '', shape: '', fill: '', clad: '', extrapolate: false,
+    layersRule: 'larger', chain: '', buildupMedium: '', shape: '', fill: '', clad: '', extrapolate: false,
     unit: 'keV', precision: 6,
   };
 
@@ -28,7 +28,7 @@
     if (csv) args.push('--csv');
     if (r.precision !== 6) args.push('-p', String(r.precision));
     if (r.extrapolate) args.push('--extrapolate');
-    if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
+    if (r.layersRule !== 'larger') args.push('--layers-rule', r.layersRule);
     if (r.unit !== 'keV') args.push('-u', r.unit);
     for (const n of lines(r.nuclides)) args.push('--nuclide', n);
     for (const [option, field] of [['--activity', 'activity'], ['--decay', 'decay'], ['--cutoff', 'cutoff'],
@@ -51,7 +51,7 @@
     if (r.interp !== 'partials') args.push('-i', r.interp);
     if (r.extrapolate) args.push('--extrapolate');
     if (r.buildup) args.push('-b', r.buildup);
-    if (r.layersRule !== 'broder') args.push('--layers-rule', r.layersRule);
+    if (r.layersRule !== 'larger') args.push('--layers-rule', r.layersRule);
     if (r.transmission.trim()) args.push('-t', r.transmission.trim());
     if (r.unit !== 'keV') args.push('-u', r.unit);
     if (r.columns) args.push('-o', r.columns);

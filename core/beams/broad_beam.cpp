@@ -49,7 +49,7 @@ double Evaluator::StackBuildup(const std::vector<double> &depths, double energy,
     const LayerRule rule = conditions_.layer_rule;
     const double b = LayeredBuildup(factors, depths, energy, side, deeper, rule, nearest);
     if (depths.size() > 1 && !(said_ & kSaidRules)) {
-        const LayerRule other = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+        const LayerRule other = OtherRule(rule);
         const double o = LayeredBuildup(factors, depths, energy, side, deeper, other, nearest);
         if (b > 2 * o || o > 2 * b)
             Say(kSaidRules, "the buildup factor of these layers is uncertain at " + NumberText(energy) +

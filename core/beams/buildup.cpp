@@ -428,13 +428,21 @@ LayerRule ParseLayerRule(std::string_view name)
         return LayerRule::kBroder;
     if (name == "last")
         return LayerRule::kLast;
-    throw Error("unknown layer rule " + Quoted(name) + ": broder (each layer's own buildup factor, Broder's sum) or "
-                "last (the last layer's at the whole depth)");
+    if (name == "larger")
+        return LayerRule::kLarger;
+    throw Error("unknown layer rule " + Quoted(name) + ": larger (the larger of the two others), broder (each "
+                "layer's own buildup factor, Broder's sum) or last (the last layer's at the whole depth)");
 }
 
 const char *LayerRuleName(LayerRule rule)
 {
-    return rule == LayerRule::kBroder ? "broder" : "last";
+    switch (rule) {
+    case LayerRule::kBroder: return "broder";
+    case LayerRule::kLast: return "last";
+    case LayerRule::kLarger: return "larger";
+    case LayerRule::kSmaller: return "smaller";
+    }
+    return "larger";
 }
 
 double LayeredBuildup(const std::vector<const BuildupFactors *> &factors, const std::vector<double> &depths,

@@ -69,9 +69,10 @@ const std::vector<OptionInfo> kOptions = {
          r.buildup = true;
      }},
     {'\0', "layers-rule", "R",
-     "the buildup factor of layers: broder (the default: each layer's own\n"
-     "B, summed by Broder's formula) or last (the last layer's B at the\n"
-     "whole depth); where they differ by more than 2 times, a warning",
+     "the buildup factor of layers: larger (the default: the larger of the\n"
+     "two others), broder (each layer's own B, summed by Broder's formula)\n"
+     "or last (the last layer's B at the whole depth); where Broder's and\n"
+     "another differ by more than 2 times, a warning",
      "layers-rule", false,
      [](Request &r, std::string_view v) {
          r.conditions.layer_rule = ParseLayerRule(v);

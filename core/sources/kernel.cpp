@@ -90,7 +90,7 @@ PointKernel::PointKernel(std::vector<SpectrumLine> lines, std::vector<Material> 
         shield_.emplace(Unrolled(media_), columns, conditions, Absent::kNearest);
         if (media_.size() > 1 && !medium_) {
             Conditions o = conditions;
-            o.layer_rule = options.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+            o.layer_rule = OtherRule(options.rule);
             other_.emplace(Unrolled(media_), std::vector<Column>{Quantity::kBuildup}, o, Absent::kNearest);
         }
     }
@@ -358,7 +358,7 @@ LineRate PointKernel::TabulatedLineAt(std::size_t index, const std::vector<doubl
         rate.buildup_other = rate.buildup;
         if (media_.size() > 1) {
             rate.buildup_other =
-                RuleBuildup(b, depths, options_.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder);
+                RuleBuildup(b, depths, OtherRule(options_.rule));
             tally->rules_apart = tally->rules_apart || rate.buildup > 2 * rate.buildup_other ||
                                  rate.buildup_other > 2 * rate.buildup;
         }
@@ -398,7 +398,7 @@ void PointKernel::Summarize(const Tally &tally, double distance, DoseRates *rate
     if (tally.rules_apart) {
         rates->broad_other = tally.broad_other;
         const LayerRule rule = options.rule;
-        const LayerRule o = rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+        const LayerRule o = OtherRule(rule);
         const std::string unit = DoseRateUnit(options.dose);
         rates->warnings.push_back("the broad-beam rate is " + NumberText(rates->broad, 6) + " " + unit + " by " +
                                   LayerRuleName(rule) + "'s rule of layers and " + NumberText(tally.broad_other, 6) +

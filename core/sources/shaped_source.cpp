@@ -742,7 +742,7 @@ private:
         base.dose = options_.dose;
         base.warnings = warnings_;
         if (base.broad_other) {
-            const LayerRule o = options_.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder;
+            const LayerRule o = OtherRule(options_.rule);
             const std::string unit = DoseRateUnit(options_.dose);
             base.warnings.push_back("the broad-beam rate is " + NumberText(base.broad, 6) + " " + unit + " by " +
                                     LayerRuleName(options_.rule) + "'s rule of layers and " +

@@ -159,6 +159,10 @@ public:
             line.inside = line.inside && line.depth_before <= limit_;
             if (line.inside) {
                 line.before = LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_);
+                line.broder_before = rule_ == LayerRule::kLarger
+                                         ? LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove,
+                                                          lookup.extrapolate, LayerRule::kBroder)
+                                         : line.before;
                 line.last_before = line.depth_before > 0 ? factors_.back().At(l.energy, line.depth_before,
                                                                               EdgeSide::kAbove, lookup.extrapolate)
                                                          : 1.0;
@@ -256,6 +260,7 @@ private:
         double depth_per_cm = 0;    // of the last layer, mean free paths per cm
         bool inside = false;        // the energy within every layer's buildup data
         double before = 1;          // B of the layers before the last (the last of no thickness)
+        double broder_before = 1;   // the same by Broder's rule
         double last_before = 1;     // the last layer's own B at the depth before it
         std::vector<double> depths; // of each layer before the last, mean free paths (the last's 0)
         double most_buildup = 1;    // the largest B of any thickness of the last layer
@@ -271,6 +276,13 @@ private:
             // paths, even where the fit is carried further), as Rates takes it.
             if (depth > limit_)
                 return line.beyond;
+            if (rule_ == LayerRule::kLarger && depth - line.depth_before < kLastRuleDepth && layers_.size() > 1) {
+                // The back's media are not the last layer's alone yet: the rule over every layer.
+                std::vector<double> &depths = scratch_;
+                depths = line.depths;
+                depths.back() = depth - line.depth_before;
+                return LayeredBuildup(pointers_, depths, line.energy, EdgeSide::kAbove, lookup_.extrapolate, rule_);
+            }
             return Combined(line, factors_.back().At(line.energy, depth, EdgeSide::kAbove, lookup_.extrapolate));
         }
         // Beyond the data: every layer's B at the nearest point of its data, as Rates takes it.
@@ -285,7 +297,8 @@ private:
     {
         if (rule_ == LayerRule::kLast || layers_.size() == 1)
             return std::max(1.0, own);
-        return std::max(1.0, line.before + own - line.last_before);
+        const double broder = std::max(1.0, line.broder_before + own - line.last_before);
+        return rule_ == LayerRule::kLarger ? std::max(broder, own) : broder;
     }
 
     std::vector<Layer> layers_;

@@ -493,7 +493,7 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
         s.push_back({name + "_broad", rates.broad, unit});
         if (rates.broad_other)
             s.push_back({name + "_broad_" +
-                             LayerRuleName(rates.rule == LayerRule::kBroder ? LayerRule::kLast : LayerRule::kBroder),
+                             LayerRuleName(OtherRule(rates.rule)),
                          rates.broad_other, unit});
     } else if (layers.size() > 1) {
         // A key is one word, whatever the material's text ("H:2 O:1" is "H:2_O:1").

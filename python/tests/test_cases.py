@@ -184,7 +184,7 @@ def test_a_source_as_attcalc_prints_it(case, given, tmp_path):
         path = tmp_path / "lines.txt"
         path.write_text(case["in"])
         source = att.PointSource.from_file(str(path), activity=given.get("--activity"))
-    rates = {"rule": given.get("--layers-rule", "broder"), "air": "--air" in given}
+    rates = {"rule": given.get("--layers-rule", "larger"), "air": "--air" in given}
     if "--buildup-medium" in given:
         rates["buildup_medium"] = given["--buildup-medium"]
     summary = _summary(case["out"])

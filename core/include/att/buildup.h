@@ -168,21 +168,61 @@ enum class LayerRule {
     kBroder,
     // The last layer's B at the whole depth.
     kLast,
+    // The default: the larger of Broder's and the last layer's, the last layer's being the B at the
+    // whole depth of the media of the last kLastRuleDepth mean free paths, each by its share of
+    // them (a thick last layer's own; continuous in every thickness, so that a thin layer changes B
+    // by little, as Broder's does, where the last rule jumps). Against transport through pairs of
+    // water, concrete, iron and lead (0.3-10 MeV, 5-20 mean free paths) Broder's rule falls more
+    // than 10 % short in 30 of 144 cases (down to 0.62 of it: a heavy medium before a light one),
+    // the last layer's in 45 (down to 0.55: a light medium before a heavy one), this one in 11
+    // (down to 0.73).
+    kLarger,
+    // The smaller of those two: what the larger rule is said beside where they are far apart (not
+    // a rule to shield by).
+    kSmaller,
 };
 
-// "broder" or "last"; throws Error naming the text otherwise.
+// The depth (mean free paths) at the back of the layers whose media the larger rule takes as the
+// last layer.
+constexpr double kLastRuleDepth = 2.5;
+
+// The rule whose B is said beside a rule's where the two are far apart: the last layer's beside
+// Broder's, Broder's beside the last's, the smaller beside the larger.
+inline LayerRule OtherRule(LayerRule rule)
+{
+    return rule == LayerRule::kBroder ? LayerRule::kLast
+           : rule == LayerRule::kLast ? LayerRule::kBroder
+                                      : LayerRule::kSmaller;
+}
+
+// "broder", "last" or "larger"; throws Error naming the text otherwise.
 LayerRule ParseLayerRule(std::string_view name);
 const char *LayerRuleName(LayerRule rule);
 
 // B of layers in beam order by the rule, each layer's B at a depth by b(i, depth) (mean free paths
 // from the front of the first layer): by the last rule, the last layer with a thickness at the
 // whole depth; by Broder's, B_1(X_1) and what each later layer adds, B_n(X_n) - B_n(X_(n-1)),
-// nothing for a layer of no thickness, B(X) itself for one material however it is split. At least
-// 1.
+// nothing for a layer of no thickness, B(X) itself for one material however it is split; by the
+// larger rule, the larger of Broder's and the back's media's B (kLarger). At least 1.
 template <typename B>
 double RuleBuildup(B b, const std::vector<double> &depths, LayerRule rule)
 {
     const std::size_t n = depths.size();
+    if (rule == LayerRule::kLarger || rule == LayerRule::kSmaller) {
+        double total = 0;
+        for (double depth : depths)
+            total += depth;
+        const double broder = RuleBuildup(b, depths, LayerRule::kBroder);
+        const double window = std::min(kLastRuleDepth, total);
+        double last = 0, left = window;
+        for (std::size_t i = n; i-- > 0 && left > 0;) {
+            const double share = std::min(depths[i], left);
+            if (share > 0)
+                last += share / window * b(i, total);
+            left -= share;
+        }
+        return rule == LayerRule::kLarger ? std::max(broder, last) : std::max(1.0, std::min(broder, last));
+    }
     double total = 0;
     for (double depth : depths)
         total += depth;

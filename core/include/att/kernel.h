@@ -47,7 +47,7 @@ struct LineRate {
 // How the rates are had: the rule of the layers' buildup, the dose quantity, and whether the air
 // along the ray is counted (dry air, narrow beam).
 struct RateOptions {
-    LayerRule rule = LayerRule::kBroder;
+    LayerRule rule = LayerRule::kLarger;
     DoseQuantity dose = DoseQuantity::kAirKerma;
     bool air = false;
     // B of this one medium at the ray's whole depth in mean free paths (with `air`, the air's
@@ -67,7 +67,7 @@ struct DoseRates {
     // The share of the unshielded air kerma carried by lines below the dose quantity's table,
     // which count nothing in it (0 for air kerma and exposure); a warning says it above 1%.
     double uncounted = 0;
-    LayerRule rule = LayerRule::kBroder;
+    LayerRule rule = LayerRule::kLarger;
     // Where the two rules of the layers' buildup differ by more than a factor of 2 for a line:
     // the broad-beam rate by the other rule.
     std::optional<double> broad_other;

@@ -123,7 +123,7 @@ struct Conditions {
     std::optional<double> thickness;     // cm, of a single material
     std::optional<double> transmission;  // the T of kThickness, 0 < T < 1
     BuildupResponse response = BuildupResponse::kExposure;  // of the buildup factor
-    LayerRule layer_rule = LayerRule::kBroder;               // of the buildup factor of layers
+    LayerRule layer_rule = LayerRule::kLarger;               // of the buildup factor of layers
     DoseQuantity dose = DoseQuantity::kAirKerma;             // its geometry, of an effective dose
     bool broad = false;                  // kThickness lets T through by the broad beam
     std::optional<TransportSettings> transport;  // of kBuildupTransport

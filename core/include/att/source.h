@@ -97,7 +97,7 @@ public:
 
     // The air-kerma rates: Rates with the rule of the layers and the other options' defaults.
     DoseRates AirKerma(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
-                       LayerRule rule = LayerRule::kBroder) const;
+                       LayerRule rule = LayerRule::kLarger) const;
 
     DoseRates Rates(double distance, const std::vector<Layer> &layers, const Lookup &lookup = {},
                     RateOptions options = {}) const override;
