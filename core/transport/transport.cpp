@@ -167,7 +167,6 @@ public:
             if (kFluorescenceLines[i].z == z)
                 lines_.push_back(&kFluorescenceLines[i]);
         // The cumulative integral of F^2 over x^2 up to the top energy's largest x.
-        const AtomCurves &c = kAtomCurves[z - 1];
         const double x_top = top / kHcKeVAngstrom * 1.0001;
         x2_.push_back(0);
         area_.push_back(0);
@@ -179,7 +178,6 @@ public:
             area_.push_back(area_.back() + 0.5 * (previous * previous + f * f) * (x * x - x2_[x2_.size() - 2]));
             previous = f;
         }
-        (void)c;
     }
 
     int z() const { return z_; }
@@ -410,9 +408,10 @@ class Game {
 public:
     Game(const TransportProblem &problem, double top, const std::vector<Cell> &cells,
          const std::vector<std::unique_ptr<Medium>> &media, const std::vector<Response> &responses,
-         const std::vector<double> &cumulative, int tallies)
+         const std::vector<double> &cumulative, const std::vector<double> &weights, int tallies)
         : problem_(problem), top_(top), cells_(cells), media_(media), responses_(responses),
-          cumulative_(cumulative), tallies_(tallies), slabs_(problem.geometry == TransportGeometry::kSlabs)
+          cumulative_(cumulative), weights_(weights), tallies_(tallies),
+          slabs_(problem.geometry == TransportGeometry::kSlabs)
     {
     }
 
@@ -450,8 +449,6 @@ public:
             }
         }
     }
-
-    std::vector<double> weights_;
 
 private:
     // The distance along the photon's direction to its cell's outer (+1) or inner (-1) surface.
@@ -646,7 +643,8 @@ private:
     const std::vector<Cell> &cells_;
     const std::vector<std::unique_ptr<Medium>> &media_;
     const std::vector<Response> &responses_;
-    const std::vector<double> &cumulative_;
+    const std::vector<double> &cumulative_;  // of the lines' draw
+    const std::vector<double> &weights_;     // each line's photons' weight: share over draw
     int tallies_;
     bool slabs_;
 };
@@ -668,14 +666,20 @@ double TransportMu(const Material &m, double energy, bool binding)
 
 namespace {
 
+// Whether the text is a whole number from low to high (as the tool reads every number), into *n.
+bool WholeNumberIn(std::string_view text, double low, double high, double *n)
+{
+    const char *end = text.data() + text.size();
+    const NumberRead read = ReadDecimal(text.data(), end, n);
+    return read.status == NumberStatus::kOk && read.end == end && *n >= low && *n <= high && *n == std::floor(*n);
+}
+
 }  // namespace
 
 long ParseHistories(std::string_view text)
 {
     double n = 0;
-    const char *end = text.data() + text.size();
-    const NumberRead read = ReadDecimal(text.data(), end, &n);
-    if (read.status != NumberStatus::kOk || read.end != end || !(n >= 1 && n <= 1e10) || n != std::floor(n))
+    if (!WholeNumberIn(text, 1, 1e10, &n))
         throw Error("bad number of photons " + Quoted(text) + ": a whole number from 1 to 1e10, such as 100000");
     return static_cast<long>(n);
 }
@@ -693,9 +697,7 @@ std::uint64_t ParseSeed(std::string_view text)
 int ParseThreads(std::string_view text)
 {
     double n = 0;
-    const char *end = text.data() + text.size();
-    const NumberRead read = ReadDecimal(text.data(), end, &n);
-    if (read.status != NumberStatus::kOk || read.end != end || !(n >= 1 && n <= 1024) || n != std::floor(n))
+    if (!WholeNumberIn(text, 1, 1024, &n))
         throw Error("bad number of threads " + Quoted(text) + ": a whole number from 1 to 1024");
     return static_cast<int>(n);
 }
@@ -925,8 +927,7 @@ TransportResult Transport(const TransportProblem &problem)
     }
     cumulative.back() = 1;
 
-    Game game(problem, top, cells, media, responses, cumulative, static_cast<int>(tallies.size()));
-    game.weights_ = weights;
+    const Game game(problem, top, cells, media, responses, cumulative, weights, static_cast<int>(tallies.size()));
 
     // Batches of histories, summed in their order whatever thread made them.
     const long batches = std::min<long>(problem.histories, 256);
