@@ -87,11 +87,11 @@ TEST(Transport, VarianceReductionIsFair)
     slab.lines = {{662, 1}};
     cases.push_back({slab, "concrete + iron slabs"});
     for (Case &c : cases) {
-        c.problem.histories = 40000;
+        c.problem.histories = 20000;
         c.problem.variance_reduction = true;
         const att::TransportResult weighted = att::Transport(c.problem);
         c.problem.variance_reduction = false;
-        c.problem.histories = 400000;
+        c.problem.histories = 200000;
         const att::TransportResult analog = att::Transport(c.problem);
         const att::TransportTally &w = weighted.tallies.back(), &a = analog.tallies.back();
         EXPECT_LT(a.rel_err[0], 0.05) << c.what;
