@@ -53,7 +53,7 @@ att::Material MediumMaterial(const att::GpMedium &medium)
     if (medium.z != 0)
         return att::ElementMaterial(att::ElementByZ(medium.z));
     const std::string name = medium.name;
-    return att::Resolve(name == "Water" ? "water" : name == "Air" ? "air-dry" : "concrete-ordinary");
+    return att::Resolve(name == "Water" ? "water" : name == "Air" ? "air-dry" : "concrete-ordinary-nbs-04");
 }
 
 const att::GpMedium &Medium(const std::string &name, BuildupResponse response)
@@ -257,7 +257,8 @@ TEST(Buildup, WhichDataAMaterialTakes)
         const char *medium;  // empty: by equivalent Z
     } cases[] = {
         {"Pb", "lead"}, {"S", "sulfur"}, {"water", "water"}, {"H2O", "water"}, {"air", "air"},
-        {"concrete", "concrete"}, {"Ti", ""}, {"polyethylene", ""}, {"concrete-barite", ""},
+        {"concrete-ordinary-nbs-04", "concrete"}, {"concrete", ""}, {"Ti", ""}, {"polyethylene", ""},
+        {"concrete-barite", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BuildupFactors(att::Resolve(c.text), BuildupResponse::kExposure).medium(), c.medium) << c.text;
@@ -559,16 +560,19 @@ TEST(Buildup, NearAMediumContinuousInComposition)
     const double energies[] = {15, 20, 30, 40, 50, 60, 80, 100, 150, 200, 300, 400, 500,
                                600, 800, 1000, 1500, 2000, 3000, 4000, 5000, 6000, 8000, 10000, 15000};
     const double depths[] = {0.5, 1, 2, 5, 10, 20};
+    // The concrete of the data is the standard's (NBS 04), not the library's ordinary concrete.
+    const char *const kConcrete = "concrete-ordinary-nbs-04";
     const struct {
         const char *medium, *admixture;
         double bound;  // of |B / B_medium - 1| at 1% by mass, now; 0: no bound (the physics moves)
     } kCases[] = {
         {"water", "SiO2", 0.1},   {"water", "Fe", 0},      {"water", "Pb", 0},      {"water", "CaCO3", 0.25},
         {"water", "H2O", 1e-9},   {"air", "SiO2", 0.1},    {"air", "Fe", 0},        {"air", "Pb", 0},
-        {"air", "CaCO3", 0.25},   {"air", "H2O", 0.01},    {"concrete", "SiO2", 0.01}, {"concrete", "Fe", 0.15},
-        {"concrete", "Pb", 0},    {"concrete", "CaCO3", 0.01}, {"concrete", "H2O", 0.04},
+        {"air", "CaCO3", 0.25},   {"air", "H2O", 0.01},    {kConcrete, "SiO2", 0.01}, {kConcrete, "Fe", 0.15},
+        {kConcrete, "Pb", 0},    {kConcrete, "CaCO3", 0.02}, {kConcrete, "H2O", 0.04},
     };
     for (const auto &c : kCases) {
+        const std::string name = c.medium == kConcrete ? "concrete" : c.medium;
         const att::Material medium = att::Resolve(c.medium);
         const att::Material mix = att::Resolve(std::string("0.99 ") + c.medium + " + 0.01 " + c.admixture);
         const BuildupFactors own(medium, BuildupResponse::kExposure), now(mix, BuildupResponse::kExposure);
@@ -585,7 +589,7 @@ TEST(Buildup, NearAMediumContinuousInComposition)
         if (c.bound > 0) {
             EXPECT_LT(worst, c.bound) << c.medium << " + " << c.admixture;
         }
-        EXPECT_TRUE(now.near_medium() == c.medium || now.medium() == c.medium) << c.medium << " + " << c.admixture;
+        EXPECT_TRUE(now.near_medium() == name || now.medium() == name) << c.medium << " + " << c.admixture;
     }
     // At the edge of the reach the correction has faded: B is the equivalent Z's on both sides.
     const att::Material water = att::Resolve("water"), iron = att::Resolve("Fe");

@@ -217,6 +217,13 @@ TEST(Shape, AgainstPublishedPointKernelResults)
     const att::DoseRates at = esis.Integrate({220, 0, 50.15}, {}, {}, o);
     EXPECT_NEAR(at.narrow / 2.196e+04, 1, 0.02);
     EXPECT_NEAR(at.broad / 6.296e+04, 1, 0.02);
+    // Behind 91 cm of concrete, the published code's concrete (NBS 04, whose buildup factors the
+    // data are): 10 mean free paths amplify its 0.3 % in mu to 3 % in the uncollided rate.
+    const att::Material concrete = with_density("concrete-ordinary-nbs-04", 2.4);
+    o.buildup_medium = concrete;
+    const att::DoseRates behind = esis.Integrate({311, 0, 54.15}, {att::Layer{concrete, 91}}, {}, o);
+    EXPECT_NEAR(behind.narrow / 0.1051, 1, 0.04);
+    EXPECT_NEAR(behind.broad / 1.891, 1, 0.02);
 }
 
 }  // namespace

@@ -66,6 +66,23 @@ TEST(Transport, TheStandardsBuildupFactors)
     EXPECT_LT(deviations[deviations.size() / 2], 0.03);
 }
 
+// The library's concrete (NIST's, half the calcium and iron of NBS 04) is not the standard's: at
+// low energies its own B is well above the NBS 04 data (by 35 % at 100 keV and 5 mfp), and the
+// kernel's B for it, from its equivalent Z, agrees with its transport.
+TEST(Transport, TheLibrarysConcreteTakesItsOwnBuildup)
+{
+    const att::Material concrete = att::Resolve("concrete");
+    const att::BuildupFactors kernel(concrete, att::BuildupResponse::kExposure);
+    const att::BuildupFactors nbs04(att::Resolve("concrete-ordinary-nbs-04"), att::BuildupResponse::kExposure);
+    for (const double energy : {100.0, 200.0}) {
+        const att::TransportResult r = att::TransportPointBuildup(concrete, energy, {5}, 10000, 11);
+        const att::TransportTally &t = r.tallies[0];
+        ExpectAgree(kernel.At(energy, t.depth), 0, t.Buildup(), t.rel_err[0], 3, 0.05,
+                    "concrete " + std::to_string(energy) + " keV");
+        EXPECT_GT(t.Buildup(), 1.1 * nbs04.At(energy, t.depth)) << energy;
+    }
+}
+
 // The variance reduction keeps the answer: the analog game and the weighted one at 5 mfp, with
 // fluorescence (lead above its K edge), pair production and bremsstrahlung (iron at 6 MeV), and
 // through two layers of slabs.

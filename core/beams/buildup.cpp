@@ -22,7 +22,8 @@ constexpr std::array<double, 25> kStandardEnergies = {
     15, 20, 30, 40, 50, 60, 80, 100, 150, 200, 300, 400, 500,
     600, 800, 1000, 1500, 2000, 3000, 4000, 5000, 6000, 8000, 10000, 15000};
 
-// The mixtures with their own data, and the materials of the library they stand for.
+// The mixtures with their own data, and the materials of the library whose compositions they were
+// computed for (the concrete is NBS 04's, not NIST's ordinary concrete).
 struct OwnMixture {
     const char *medium;  // as the data name it
     const char *key;     // of the library
@@ -31,7 +32,7 @@ struct OwnMixture {
 constexpr OwnMixture kOwnMixtures[] = {
     {"Water", "water", "water"},
     {"Air", "air-dry", "air"},
-    {"Concrete", "concrete-ordinary", "concrete"},
+    {"Concrete", "concrete-ordinary-nbs-04", "concrete"},
 };
 
 // Mass fractions of two materials this close are the same material for the buildup factors.

@@ -495,9 +495,9 @@ def test_broad_beam_buildup_and_point_sources(tmp_path):
             "1m", att.Stack([("Al", "10um")]))
     layered = att.Stack([("concrete", "20cm"), ("Pb", "0.1mm")])
     # By default the larger of Broder's and the back's media's (here concrete's, the lead being thin).
-    assert co.air_kerma_rate(100, layered) == pytest.approx(81.4041, rel=1e-6)
+    assert co.air_kerma_rate(100, layered) == pytest.approx(83.5425, rel=1e-6)
     with pytest.warns(UserWarning, match="by broder's rule of layers and 40.7806 uGy/h by last's"):
-        assert co.air_kerma_rate(100, layered, rule="broder") == pytest.approx(81.3751, rel=1e-6)
+        assert co.air_kerma_rate(100, layered, rule="broder") == pytest.approx(83.5116, rel=1e-6)
     with pytest.warns(UserWarning, match="uncertain"):
         assert co.air_kerma_rate(100, layered, rule="last") == pytest.approx(40.7806, rel=1e-6)
     assert stack.depth_mfp(662) == pytest.approx(

@@ -1,7 +1,7 @@
 // The core compiled to WebAssembly against the native attcalc: the same requests, as the page
 // makes them and as attcalc's arguments, must give the same table (every number within 1e-14
-// relative, both printed with 17 digits: the two libms may differ in the last bit) and the same
-// message. Usage: node crosscheck.js attenuation_core.js attcalc
+// relative, more for numbers far from 1, both printed with 17 digits: the two libms may differ in
+// the last bit) and the same message. Usage: node crosscheck.js attenuation_core.js attcalc
 'use strict';
 
 const { spawnSync } = require('child_process');
@@ -85,8 +85,16 @@ cases.push(
 
 let compared = 0, numbers = 0, worst = 0, failures = 0;
 
-// Two CSV texts alike: the same fields, numbers within 1e-14 relative (the two libms may differ in
-// the last bit, and a thickness solved from them with it). Says the first difference.
+// Whether two numbers printed with 17 digits are alike: within 1e-14 relative, times |ln v| for
+// the numbers far from 1 (a rate e^-x behind x = 480 mean free paths carries the last bit of x,
+// 1e-16 x, as 5e-14 of itself).
+function alike(d, u, v) {
+  const m = Math.max(Math.abs(u), Math.abs(v));
+  return d <= 1e-14 * Math.max(1, Math.abs(Math.log(m)));
+}
+
+// Two CSV texts alike: the same fields, numbers alike (the two libms may differ in the last bit,
+// and a thickness solved from them with it). Says the first difference.
 function sameCsv(label, a, b) {
   const x = a.split(/[\n,]/), y = b.split(/[\n,]/);
   if (x.length !== y.length) {
@@ -98,7 +106,7 @@ function sameCsv(label, a, b) {
     const u = Number(x[k]), v = Number(y[k]);
     const d = Math.abs(u - v) / Math.max(Math.abs(u), Math.abs(v));
     worst = Math.max(worst, d || 0);
-    if (!(d <= 1e-14)) {
+    if (!alike(d, u, v)) {
       console.log(`FAIL ${label}: field ${k}: ${x[k]} against ${y[k]}`);
       return false;
     }
@@ -132,7 +140,7 @@ for (const c of cases) {
         const d = Math.abs(u - v) / Math.max(Math.abs(u), Math.abs(v));
         ++numbers;
         worst = Math.max(worst, d);
-        if (!(d <= 1e-14)) {
+        if (!alike(d, u, v)) {
           console.log(`FAIL ${label}: row ${i} field ${k}: ${x[k]} against ${y[k]}`);
           ++failures;
         }

@@ -53,7 +53,11 @@ double GpBuildup(const GpCoefficients &p, double mfp);
 //
 // An element among the 23, water, air (dry) and ordinary concrete have their own data: the
 // element by itself, water, air and concrete when the material's mass fractions are those of the
-// library's water, air-dry or concrete-ordinary within 0.001 (so H2O is water).
+// library's water, air-dry or concrete-ordinary-nbs-04 within 0.001 (so H2O is water). The
+// concrete data were computed for NBS 04 concrete; NIST's ordinary concrete (the library's
+// "concrete"), with half its calcium and iron, absorbs less below a few hundred keV and has a B
+// up to 1.8 times theirs at 100 keV, so it takes its own equivalent Z (0.095 from NBS 04, near the
+// edge of the blend below).
 //
 // A material near one of the three media, its mass fractions within kBlendReach of the medium's
 // (half the sum of the differences of the fractions), takes the buildup factor of its equivalent
