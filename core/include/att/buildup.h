@@ -56,7 +56,7 @@ double GpBuildup(const GpCoefficients &p, double mfp);
 // library's water, air-dry or concrete-ordinary-nbs-04 within 0.001 (so H2O is water). The
 // concrete data were computed for NBS 04 concrete; NIST's ordinary concrete (the library's
 // "concrete"), with half its calcium and iron, absorbs less below a few hundred keV and has a B
-// up to 1.8 times theirs at 100 keV, so it takes its own equivalent Z (0.095 from NBS 04, near the
+// up to 1.8 times theirs at 100 keV, so it takes its own equivalent Z (0.096 from NBS 04, near the
 // edge of the blend below).
 //
 // A material near one of the three media, its mass fractions within kBlendReach of the medium's
