@@ -572,7 +572,6 @@ TEST(Buildup, NearAMediumContinuousInComposition)
         {kConcrete, "Pb", 0},    {kConcrete, "CaCO3", 0.02}, {kConcrete, "H2O", 0.04},
     };
     for (const auto &c : kCases) {
-        const std::string name = c.medium == kConcrete ? "concrete" : c.medium;
         const att::Material medium = att::Resolve(c.medium);
         const att::Material mix = att::Resolve(std::string("0.99 ") + c.medium + " + 0.01 " + c.admixture);
         const BuildupFactors own(medium, BuildupResponse::kExposure), now(mix, BuildupResponse::kExposure);
@@ -589,7 +588,8 @@ TEST(Buildup, NearAMediumContinuousInComposition)
         if (c.bound > 0) {
             EXPECT_LT(worst, c.bound) << c.medium << " + " << c.admixture;
         }
-        EXPECT_TRUE(now.near_medium() == name || now.medium() == name) << c.medium << " + " << c.admixture;
+        EXPECT_TRUE(now.near_medium() == own.medium() || now.medium() == own.medium())
+            << c.medium << " + " << c.admixture;
     }
     // At the edge of the reach the correction has faded: B is the equivalent Z's on both sides.
     const att::Material water = att::Resolve("water"), iron = att::Resolve("Fe");

@@ -87,9 +87,11 @@ let compared = 0, numbers = 0, worst = 0, failures = 0;
 
 // Whether two numbers printed with 17 digits are alike: within 1e-14 relative, times |ln v| for
 // the numbers far from 1 (a rate e^-x behind x = 480 mean free paths carries the last bit of x,
-// 1e-16 x, as 5e-14 of itself).
-function alike(d, u, v) {
+// 1e-16 x, as 5e-14 of itself). Notes their relative difference in `worst`.
+function alike(u, v) {
   const m = Math.max(Math.abs(u), Math.abs(v));
+  const d = Math.abs(u - v) / m;
+  worst = Math.max(worst, d || 0);
   return d <= 1e-14 * Math.max(1, Math.abs(Math.log(m)));
 }
 
@@ -103,10 +105,7 @@ function sameCsv(label, a, b) {
   }
   for (let k = 0; k < x.length; ++k) {
     if (x[k] === y[k]) continue;
-    const u = Number(x[k]), v = Number(y[k]);
-    const d = Math.abs(u - v) / Math.max(Math.abs(u), Math.abs(v));
-    worst = Math.max(worst, d || 0);
-    if (!alike(d, u, v)) {
+    if (!alike(Number(x[k]), Number(y[k]))) {
       console.log(`FAIL ${label}: field ${k}: ${x[k]} against ${y[k]}`);
       return false;
     }
@@ -136,11 +135,8 @@ for (const c of cases) {
       const x = a[i].split(','), y = b[i].split(',');
       for (let k = 0; k < x.length; ++k) {
         if (x[k] === y[k]) { if (x[k] !== '') ++numbers; continue; }
-        const u = Number(x[k]), v = Number(y[k]);
-        const d = Math.abs(u - v) / Math.max(Math.abs(u), Math.abs(v));
         ++numbers;
-        worst = Math.max(worst, d);
-        if (!alike(d, u, v)) {
+        if (!alike(Number(x[k]), Number(y[k]))) {
           console.log(`FAIL ${label}: row ${i} field ${k}: ${x[k]} against ${y[k]}`);
           ++failures;
         }
