@@ -107,17 +107,32 @@ void DescribeMaterial(const att::Material &m, const att::Resolution &resolution,
     DescribeBuildup(m, s);
 }
 
+// The air-kerma-rate constant of a nuclide with its chain, as a source counts it by default, or "-"
+// where the chain cannot be counted.
+std::string ChainConstant(const att::Nuclide &n, double cutoff, const Settings &s)
+{
+    try {
+        return Number(att::AirKermaRateConstant(n, cutoff, att::ChainMode::kEquilibrium, s.conditions.lookup),
+                      s.precision);
+    } catch (const att::Error &) {
+        return "-";
+    }
+}
+
 // The nuclides, or those whose key or element holds the word: key, half-life, photon lines and the
-// air-kerma-rate constant of the lines from 20 keV up.
+// air-kerma-rate constants of the lines from 20 keV up, with the chain as a source counts it ("-"
+// where it cannot be counted) and of the nuclide's own file.
 void ListNuclides(const Settings &s, const char *word)
 {
     const auto field = [&s](std::string_view text) { return s.csv ? att::CsvField(text) : std::string(text); };
     if (s.header)
-        WriteRow({s.csv ? "key" : "# key", "half_life", "half_life_s", "photon_lines", "constant_20keV_uGy*m2/(h*MBq)"},
+        WriteRow({s.csv ? "key" : "# key", "half_life", "half_life_s", "photon_lines", "constant_20keV_uGy*m2/(h*MBq)",
+                  "parent_alone_20keV_uGy*m2/(h*MBq)"},
                  s.csv);
     for (const att::Nuclide &n : att::SearchNuclides(word ? word : ""))
         WriteRow({std::string(n.key()), field(n.half_life_text()), Number(n.half_life(), s.precision),
-                  std::to_string(n.lines().size()), Number(n.AirKermaRateConstant(20, s.conditions.lookup), s.precision)},
+                  std::to_string(n.lines().size()), ChainConstant(n, att::kDefaultCutoff, s),
+                  Number(n.AirKermaRateConstant(att::kDefaultCutoff, s.conditions.lookup), s.precision)},
                  s.csv);
 }
 
@@ -157,9 +172,14 @@ bool DescribeNuclide(const std::string &text, const Settings &s)
                                           (m.carried.size() > 1 ? " ..." : "") + ") are in its parent's file "
                                           "already and not added"));
         }
+        for (const att::Chain::Missing &m : chain.missing())
+            line("chain: " + m.key + " (" + m.half_life + "), " + Number(m.branching, s.precision) +
+                 " of the decays, is not in the data: " +
+                 (m.branching >= att::kMissingMemberRefused ? "the chain cannot be counted without it (--chain parent)"
+                                                            : "left out, with what follows it"));
         for (const std::string &end : chain.ends())
             line("chain ends before " + end);
-        if (chain.members().size() == 1 && chain.ends().empty())
+        if (chain.members().size() == 1 && chain.ends().empty() && chain.missing().empty())
             line("chain: no descendant counted (stable, or not in the data)");
         for (const std::string &carried : att::CarriedIsomers(*n))
             line(carried);
@@ -168,9 +188,16 @@ bool DescribeNuclide(const std::string &text, const Settings &s)
     }
     line("evaluation: " + std::string(n->reference()) + " (LNHB Nucleide-Lara)");
     try {
-        for (double cutoff : {0.0, 10.0, 20.0})
+        // The constant a source counts by default, with the chain; the file's own beside it where
+        // the chain adds to it.
+        const bool members = att::Chain(*n).members().size() > 1 || !att::Chain(*n).missing().empty();
+        for (double cutoff : {0.0, 10.0, 20.0}) {
+            const std::string alone = Number(n->AirKermaRateConstant(cutoff, s.conditions.lookup), s.precision);
             line("air-kerma-rate constant, lines from " + Number(cutoff, s.precision) + " keV: " +
-                 Number(n->AirKermaRateConstant(cutoff, s.conditions.lookup), s.precision) + " uGy m2/(h MBq)");
+                 (members ? ChainConstant(*n, cutoff, s) + " uGy m2/(h MBq) with its chain in equilibrium; " + alone +
+                                " of " + std::string(n->key()) + " alone"
+                          : alone + " uGy m2/(h MBq)"));
+        }
     } catch (const att::Error &error) {
         Refuse(error);
     }

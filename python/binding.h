@@ -70,9 +70,22 @@ struct Numbers {
     py::array_t<double, py::array::c_style | py::array::forcecast> array;
 };
 
+// True and False are no numbers here, though Python counts them as integers: a flag given where a
+// number belongs is a mistake (mu_rho(True) is not 1 keV).
+inline bool IsBoolean(const py::handle &x)
+{
+    return py::isinstance<py::bool_>(x) ||
+           (py::hasattr(x, "dtype") && !py::isinstance<py::array>(x) && py::str(x.attr("dtype")).cast<std::string>() == "bool");
+}
+
 inline bool IsPythonNumber(const py::handle &x)
 {
-    return py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x);
+    return !IsBoolean(x) && (py::isinstance<py::float_>(x) || py::isinstance<py::int_>(x));
+}
+
+[[noreturn]] inline void RaiseBoolean(const py::handle &x, const char *what)
+{
+    throw py::type_error(std::string("bad ") + what + " " + std::string(py::repr(x)) + ": a number, not a truth value");
 }
 
 inline bool IsNumpyScalar(const py::handle &x)
@@ -86,6 +99,8 @@ inline bool IsNumpyScalar(const py::handle &x)
 // ("2mm", "37GBq"), and is a TypeError where it has none.
 inline double AsDouble(const py::handle &x, const char *what, double (*parse)(std::string_view) = nullptr)
 {
+    if (IsBoolean(x))
+        RaiseBoolean(x, what);
     if (py::isinstance<py::str>(x)) {
         if (parse == nullptr)
             throw py::type_error(std::string("bad ") + what + " " + att::Quoted(std::string(py::repr(x))) +
@@ -103,6 +118,26 @@ inline double AsDouble(const py::handle &x, const char *what, double (*parse)(st
                              std::string(py::str(py::type::of(x).attr("__name__"))));
     }
     return value;
+}
+
+// A whole number from `least` to `most`, as an integer (or a float of a whole value, 1e6) gives it;
+// a truth value, a fraction or a number out of the range is an error naming the range.
+inline long long AsWhole(const py::handle &x, const char *what, long long least, long long most)
+{
+    if (IsBoolean(x))
+        RaiseBoolean(x, what);
+    const std::string range = " from " + std::to_string(least) + " to " + std::to_string(most);
+    if (py::isinstance<py::int_>(x)) {
+        int overflow = 0;
+        const long long value = PyLong_AsLongLongAndOverflow(x.ptr(), &overflow);
+        if (overflow == 0 && value >= least && value <= most)
+            return value;
+        throw py::value_error(std::string("bad ") + what + " " + std::string(py::repr(x)) + ": a whole number" + range);
+    }
+    const double value = AsDouble(x, what);
+    if (!(value >= static_cast<double>(least) && value <= static_cast<double>(most)) || value != std::floor(value))
+        throw py::value_error(std::string("bad ") + what + " " + std::string(py::repr(x)) + ": a whole number" + range);
+    return static_cast<long long>(value);
 }
 
 inline double ParseKeV(std::string_view text)
@@ -123,7 +158,7 @@ inline Numbers ToNumbers(const py::object &x, const char *what, const char *what
     const py::array given = py::array::ensure(x);
     if (given) {
         const char kind = given.dtype().kind();
-        if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
+        if (kind != 'f' && kind != 'i' && kind != 'u')
             throw py::type_error(std::string(whats) + " are real numbers (" + unit + "), not " +
                                  std::string(py::str(given.dtype())));
     }

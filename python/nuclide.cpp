@@ -29,13 +29,17 @@ void DefineNuclide(py::module_ &module)
         "(gamma), \"g511\" (annihilation) or an X-ray's (\"XKa1\", \"XL\", ...).");
     cls.def(
         "air_kerma_rate_constant",
-        [](const att::Nuclide &n, const py::object &cutoff) {
-            const double from = cutoff.is_none() ? 0 : AsDouble(cutoff, "cutoff", ParseKeV);
-            return Core([&] { return n.AirKermaRateConstant(from); });
+        [](const att::Nuclide &n, const py::object &cutoff, const std::string &chain) {
+            const double from = cutoff.is_none() ? att::kDefaultCutoff : AsDouble(cutoff, "cutoff", ParseKeV);
+            return Core([&] {
+                return att::AirKermaRateConstant(n, from, att::ParseChainMode(chain));
+            });
         },
-        py::kw_only(), py::arg("cutoff") = py::none(),
-        "air_kerma_rate_constant(*, cutoff=None): uGy m2/(h MBq), in vacuo, of the lines from cutoff\n"
-        "(keV, or a text) up.");
+        py::kw_only(), py::arg("cutoff") = py::none(), py::arg("chain") = "equilibrium",
+        "air_kerma_rate_constant(*, cutoff=None, chain=\"equilibrium\"): uGy m2/(h MBq), in vacuo, of the\n"
+        "lines from cutoff (keV, or a text; 20 keV by default, as PointSource.nuclide and attcalc take it)\n"
+        "up, with the descendants in equilibrium as a source counts them, or chain=\"parent\" for the\n"
+        "nuclide's own file alone.");
     cls.def("__repr__", [](const att::Nuclide &n) { return "Nuclide('" + std::string(n.key()) + "')"; });
     module.def(
         "nuclides",

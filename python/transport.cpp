@@ -44,15 +44,38 @@ py::dict ResultDict(const att::TransportResult &r)
     return d;
 }
 
+// The counts of a run as the core bounds them: histories, seed, threads (0: the machine's).
+long Histories(const py::handle &x)
+{
+    return static_cast<long>(AsWhole(x, "histories", 1, att::kMostHistories));
+}
+
+std::uint64_t Seed(const py::handle &x)
+{
+    if (IsBoolean(x))
+        RaiseBoolean(x, "seed");
+    try {
+        return x.cast<std::uint64_t>();
+    } catch (const py::cast_error &) {
+        throw py::value_error("bad seed " + std::string(py::repr(x)) + ": a whole number from 0 to 18446744073709551615");
+    }
+}
+
+int Threads(const py::handle &x)
+{
+    return static_cast<int>(AsWhole(x, "threads", 0, att::kMostThreads));
+}
+
 }  // namespace
 
 void DefineTransport(py::module_ &module)
 {
     module.def(
         "transport",
-        [](const py::iterable &layers, const py::object &energy, long histories, std::uint64_t seed, int threads,
-           const std::string &geometry, const py::object &tallies, const py::object &dose,
-           const std::string &beyond, const std::string &physics, int spectrum_bins, bool variance_reduction) {
+        [](const py::iterable &layers, const py::object &energy, const py::object &histories, const py::object &seed,
+           const py::object &threads, const std::string &geometry, const py::object &tallies, const py::object &dose,
+           const std::string &beyond, const std::string &physics, const py::object &spectrum_bins,
+           bool variance_reduction) {
             att::TransportProblem p;
             for (const py::handle &item : layers) {
                 const py::tuple pair = py::reinterpret_borrow<py::object>(item).cast<py::tuple>();
@@ -70,9 +93,9 @@ void DefineTransport(py::module_ &module)
                     p.lines.push_back({AsDouble(pair[0], "energy", ParseKeV), AsDouble(pair[1], "share")});
                 }
             }
-            p.histories = histories;
-            p.seed = seed;
-            p.threads = threads;
+            p.histories = Histories(histories);
+            p.seed = Seed(seed);
+            p.threads = Threads(threads);
             p.geometry = Core([&] { return att::ParseTransportGeometry(geometry); });
             if (!tallies.is_none())
                 for (const py::handle &t : py::reinterpret_borrow<py::iterable>(tallies))
@@ -97,7 +120,7 @@ void DefineTransport(py::module_ &module)
                 p.StandardPhysics(p.layers.back().material);
             else if (physics != "full")
                 throw py::value_error("physics is full or standard, not " + att::Quoted(physics));
-            p.spectrum_bins = spectrum_bins;
+            p.spectrum_bins = static_cast<int>(AsWhole(spectrum_bins, "spectrum_bins", 0, att::kMostSpectrumBins));
             p.variance_reduction = variance_reduction;
             att::TransportResult r;
             {
@@ -128,8 +151,12 @@ void DefineTransport(py::module_ &module)
 
     module.def(
         "transport_buildup",
-        [](const py::object &material, double energy, const std::vector<double> &depths, long histories,
-           std::uint64_t seed, int threads) {
+        [](const py::object &material, const py::object &energy_kev, const std::vector<double> &depths,
+           const py::object &histories_given, const py::object &seed_given, const py::object &threads_given) {
+            const double energy = AsDouble(energy_kev, "energy", ParseKeV);
+            const long histories = Histories(histories_given);
+            const std::uint64_t seed = Seed(seed_given);
+            const int threads = Threads(threads_given);
             const att::Material m = MaterialOf(material);
             att::TransportResult r;
             {

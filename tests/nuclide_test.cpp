@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -81,7 +82,7 @@ TEST(Nuclide, AirKermaRateConstants)
     EXPECT_NEAR(cs.AirKermaRateConstant(0) / cs.AirKermaRateConstant(20), 1.11, 0.01);
     // The constant is the rate of a source of the nuclide's lines, by definition.
     const att::PointSource source = att::PointSource::FromYields(co.Yields(), 1e6);
-    EXPECT_DOUBLE_EQ(source.Rates(100, {}).unshielded, co.AirKermaRateConstant());
+    EXPECT_DOUBLE_EQ(source.Rates(100, {}).unshielded, co.AirKermaRateConstant(0));
 }
 
 // Against the exposure-rate constants of the health-physics handbooks (R cm2/(mCi h), lines above
@@ -399,8 +400,111 @@ TEST(Chain, NoLineCountedTwice)
     EXPECT_NEAR(rate("Cs-137", att::ChainMode::kEquilibrium) / rate("Cs-137", att::ChainMode::kParent), 1, 1e-12);
     // Given both, the daughter is said to count twice.
     const att::NuclideSource both = att::NuclidesSource({{"Mo-99", 1e9}, {"Tc-99m", 1e9}}, {});
-    ASSERT_EQ(both.warnings.size(), 1u);
+    ASSERT_FALSE(both.warnings.empty());
     EXPECT_NE(both.warnings[0].find("Tc-99m is counted in the chain of Mo-99"), std::string::npos);
+}
+
+// A chain member whose lines the data lack is never dropped in silence: refused from 1 % of the
+// decays (naming it, its share and how to proceed), warned of from 0.01 %. Over the whole library,
+// the refused nuclides are exactly those the README lists; --chain parent takes each of them.
+TEST(Chain, MissingMembersRefusedOrWarned)
+{
+    std::vector<std::string> refused;
+    for (const att::Nuclide &n : att::SearchNuclides("")) {
+        att::NuclideOptions options;
+        try {
+            att::NuclidesSource({{std::string(n.key()), 1e9}}, options);
+        } catch (const att::Error &error) {
+            if (std::string(error.what()).find("the data have no lines of") != std::string::npos)
+                refused.emplace_back(n.key());
+        }
+    }
+    EXPECT_EQ(refused, (std::vector<std::string>{"Ac-227", "Te-132"}));
+    try {
+        att::NuclidesSource({{"Ac-227", 1e9}}, {});
+        ADD_FAILURE();
+    } catch (const att::Error &error) {
+        const std::string what = error.what();
+        EXPECT_NE(what.find("Th-227 (18.697 d, 98.6 % of its decays)"), std::string::npos) << what;
+        EXPECT_NE(what.find("--chain parent"), std::string::npos) << what;
+    }
+    att::NuclideOptions parent;
+    parent.chain = att::ChainMode::kParent;
+    EXPECT_GT(att::NuclidesSource({{"Ac-227", 1e9}}, parent).source.Rates(100, {}).unshielded, 0);
+    const std::vector<std::string> np = att::NuclidesSource({{"Np-236", 1e9}}, {}).warnings;
+    EXPECT_TRUE(std::any_of(np.begin(), np.end(), [](const std::string &w) {
+        return w.find("leaves out Pa-232 (1.32 d, 0.16 % of its decays)") != std::string::npos;
+    }));
+}
+
+// Under ingrowth, the lines a parent's file lists of a short-lived daughter take the daughter's
+// activity grown in: Cs-137 1 s after separation emits 1 - 2^(-1 s / 153 s) of Ba-137m's
+// equilibrium photons; after an hour all of them. Under --chain parent they stay, and it is said.
+TEST(Chain, CarriedLinesGrowInWithTheDaughter)
+{
+    const auto rate = [](att::ChainMode mode, std::optional<double> age, std::vector<std::string> *warnings = nullptr) {
+        att::NuclideOptions options;
+        options.chain = mode;
+        options.decay = age;
+        const att::NuclideSource n = att::NuclidesSource({{"Cs-137", 1e9}}, options);
+        if (warnings)
+            *warnings = n.warnings;
+        return n.source.Rates(100, {}).unshielded;
+    };
+    const double equilibrium = rate(att::ChainMode::kEquilibrium, std::nullopt);
+    const double ba137m = att::FindNuclide("Ba-137m").half_life();
+    EXPECT_NEAR(rate(att::ChainMode::kIngrowth, 1.0) / equilibrium, -std::expm1(-std::log(2.0) / ba137m), 1e-5);
+    EXPECT_NEAR(rate(att::ChainMode::kIngrowth, 3600.0) / rate(att::ChainMode::kEquilibrium, 3600.0), 1, 1e-6);
+    std::vector<std::string> warnings;
+    EXPECT_DOUBLE_EQ(rate(att::ChainMode::kParent, std::nullopt, &warnings), equilibrium);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("list lines of Ba-137m (661.6553 keV"), std::string::npos) << warnings[0];
+    att::NuclideOptions fresh;
+    fresh.chain = att::ChainMode::kIngrowth;
+    EXPECT_THROW(att::NuclidesSource({{"Cs-137", 1e9}}, fresh), att::Error);  // no photon yet
+}
+
+// Where the betas' bremsstrahlung in a shield would carry a tenth of the lines' energy or more, the
+// rates are said to be a lower bound; the gamma emitters are not warned of.
+TEST(NuclideSource, BremsstrahlungOfBetasWarned)
+{
+    const auto warned = [](const char *nuclide) {
+        for (const std::string &w : att::NuclidesSource({{nuclide, 1e9}}, {}).warnings)
+            if (w.find("bremsstrahlung") != std::string::npos)
+                return true;
+        return false;
+    };
+    for (const char *n : {"Sr-90", "Y-90", "Ru-106", "Ho-166", "Re-188", "U-238", "Kr-85"})
+        EXPECT_TRUE(warned(n)) << n;
+    for (const char *n : {"Cs-137", "Co-60", "I-131", "Lu-177", "F-18", "Tc-99m"})
+        EXPECT_FALSE(warned(n)) << n;
+}
+
+// The default cutoff that leaves out more than half of the bare air kerma is said (Fe-55: all of
+// it); a cutoff the user chose is not second-guessed.
+TEST(NuclideSource, DefaultCutoffThatLeavesOutMostIsSaid)
+{
+    const std::vector<std::string> fe = att::NuclidesSource({{"Fe-55", 1e9}}, {}).warnings;
+    ASSERT_EQ(fe.size(), 1u);
+    EXPECT_NE(fe[0].find("carry 100 % of the unshielded air kerma"), std::string::npos) << fe[0];
+    EXPECT_TRUE(att::NuclidesSource({{"Co-60", 1e9}}, {}).warnings.empty());
+    att::NuclideOptions chosen;
+    chosen.cutoff = 20;
+    EXPECT_TRUE(att::NuclidesSource({{"Fe-55", 1e9}}, chosen).warnings.empty());
+}
+
+// The constant is the one a source counts: Th-228 with its chain 0.1635, alone 0.000225 (730 times
+// less); one cutoff by default (20 keV) and one check of it.
+TEST(Nuclide, ChainConstantIsTheSourcesConstant)
+{
+    const att::Nuclide th = att::FindNuclide("Th-228");
+    const double chain = att::AirKermaRateConstant(th);
+    EXPECT_NEAR(chain, 0.1635, 0.0005);
+    EXPECT_NEAR(att::AirKermaRateConstant(th, att::kDefaultCutoff, att::ChainMode::kParent), 0.000225, 0.000001);
+    EXPECT_DOUBLE_EQ(chain, att::NuclidesSource({{"Th-228", 1e6}}, {}).source.Rates(100, {}).unshielded);
+    for (double bad : {-5.0, std::nan(""), HUGE_VAL})
+        EXPECT_THROW(att::AirKermaRateConstant(th, bad), att::Error) << bad;
+    EXPECT_THROW(att::AirKermaRateConstant(att::FindNuclide("Ac-227")), att::Error);
 }
 
 // Tenth-value layers that shield: decade by decade, as the spectrum of Ir-192 hardens in lead they

@@ -114,8 +114,19 @@ std::vector<SpectrumLine> Nuclide::Yields(double cutoff) const
     return out;
 }
 
+namespace {
+
+void CheckCutoff(double cutoff)
+{
+    if (const char *fault = CutoffFault(cutoff))
+        throw Error("bad cutoff " + NumberText(cutoff) + " keV: " + fault);
+}
+
+}  // namespace
+
 double Nuclide::AirKermaRateConstant(double cutoff, const Lookup &lookup) const
 {
+    CheckCutoff(cutoff);
     const std::vector<SpectrumLine> yields = Yields(cutoff);
     if (yields.empty())
         return 0;
@@ -251,23 +262,32 @@ std::string_view Symbol(std::string_view origin)
     return origin.substr(0, origin.find('-'));
 }
 
-// Whether a predecessor's file lists a member's line already: a transition of the member's own
-// nucleus (the isomeric transition of Ba-137m, and the X-rays of its conversion, which Cs-137's file
-// lists), of the same kind, energy within 0.01 keV and emitter (the element, for an X-ray). Lines
-// in the member's daughter are its own decay's, whatever the predecessor lists at the same energy
-// (Pa-234m and Pa-234 both feed U-234's levels); annihilation photons are each nuclide's own.
-bool Carries(const Nuclide &predecessor, const Nuclide &member, const NuclideLine &line)
+// The energy of the line of a predecessor's file that is a member's line already, if any: a
+// transition of the member's own nucleus (the isomeric transition of Ba-137m, and the X-rays of its
+// conversion, which Cs-137's file lists), of the same kind, energy within 0.01 keV and emitter (the
+// element, for an X-ray). Lines in the member's daughter are its own decay's, whatever the
+// predecessor lists at the same energy (Pa-234m and Pa-234 both feed U-234's levels); annihilation
+// photons are each nuclide's own.
+std::optional<double> Carries(const Nuclide &predecessor, const Nuclide &member, const NuclideLine &line)
 {
     const std::string_view key = member.key();
     const std::string_view nucleus = key.back() == 'm' ? key.substr(0, key.size() - 1) : key;
     const bool own = line.kind[0] == 'X' ? Symbol(line.origin) == Symbol(nucleus) : line.origin == nucleus;
     if (line.kind == "g511" || !own)
-        return false;
+        return std::nullopt;
     for (const NuclideLine &p : predecessor.lines())
         if (p.kind == line.kind && std::fabs(p.energy - line.energy) <= 0.01 &&
             (line.kind[0] == 'X' ? Symbol(p.origin) == Symbol(line.origin) : p.origin == line.origin))
-            return true;
-    return false;
+            return p.energy;
+    return std::nullopt;
+}
+
+const MissingNuclideData *MissingNuclide(std::string_view key)
+{
+    for (int i = 0; i < kMissingNuclideCount; ++i)
+        if (key == kMissingNuclides[i].key)
+            return &kMissingNuclides[i];
+    return nullptr;
 }
 
 }  // namespace
@@ -288,6 +308,7 @@ Chain::Chain(const Nuclide &parent)
         }
         return false;
     };
+    std::vector<int> missing_from;  // the predecessor of each missing member
     // Breadth first from the parent; a nucleus reached by two paths is one member with two
     // predecessors. Decay lowers the energy, so no member is its own descendant.
     for (std::size_t m = 0; m < members_.size(); ++m) {
@@ -318,14 +339,25 @@ Chain::Chain(const Nuclide &parent)
             if (!(fraction > 0) || in_file(key))
                 continue;
             const std::optional<Nuclide> d = NuclideByKey(key);
-            if (!d)
-                continue;  // stable, or not in the data
-            const bool outlives = d->half_life() >= parent.half_life();
-            if (outlives || d->half_life() > kLongestMemberHalfLife) {
-                const std::string end = key + " (" + std::string(d->half_life_text()) + ", longer than " +
-                                        (outlives ? std::string(parent.key()) + "'s half-life" : "180 days") + ")";
+            const MissingNuclideData *lacking = d ? nullptr : MissingNuclide(key);
+            if (!d && !lacking)
+                continue;  // stable
+            const double half_life = d ? d->half_life() : lacking->half_life;
+            const bool outlives = half_life >= parent.half_life();
+            if (outlives || half_life > kLongestMemberHalfLife) {
+                const std::string end = key + " (" + (d ? std::string(d->half_life_text()) : lacking->half_life_text) +
+                                        ", longer than " +
+                                        (outlives ? std::string(parent.key()) + "'s half-life" : "180 days") +
+                                        (d ? ")" : "; not in the data)");
                 if (std::find(ends_.begin(), ends_.end(), end) == ends_.end())
                     ends_.push_back(end);
+                continue;
+            }
+            if (lacking) {
+                // Its share of the parent's decays once the branchings are known; kept as
+                // (predecessor, fraction) in the meantime.
+                missing_.push_back({key, lacking->half_life_text, fraction});
+                missing_from.push_back(static_cast<int>(m));
                 continue;
             }
             std::size_t k = 0;
@@ -363,19 +395,54 @@ Chain::Chain(const Nuclide &parent)
             done[k] = changed = true;
         }
     }
+    // A missing member reached by two paths is one, its shares summed.
+    std::vector<Missing> merged;
+    for (std::size_t i = 0; i < missing_.size(); ++i) {
+        const double share = missing_[i].branching * members_[missing_from[i]].branching;
+        auto same = std::find_if(merged.begin(), merged.end(), [&](const Missing &x) { return x.key == missing_[i].key; });
+        if (same == merged.end())
+            merged.push_back({missing_[i].key, missing_[i].half_life, share});
+        else
+            same->branching += share;
+    }
+    missing_ = std::move(merged);
     // Each member's lines but those a predecessor's file carries.
     for (std::size_t k = 1; k < members_.size(); ++k) {
         Member &member = members_[k];
         for (const NuclideLine &line : member.nuclide.lines()) {
             bool carried = false;
-            for (const auto &[j, b] : member.from)
-                carried = carried || Carries(members_[j].nuclide, member.nuclide, line);
+            for (const auto &from : member.from)
+                if (const std::optional<double> at = Carries(members_[from.first].nuclide, member.nuclide, line)) {
+                    const int j = from.first;
+                    carried = true;
+                    const bool known = std::any_of(carried_lines_.begin(), carried_lines_.end(), [&](const CarriedLine &c) {
+                        return c.by == j && c.energy == *at;
+                    });
+                    if (!known)
+                        carried_lines_.push_back({j, static_cast<int>(k), *at});
+                }
             if (carried)
                 member.carried.push_back(line.energy);
             else if (line.yield > 0)
                 member.yields.push_back({line.energy, line.yield});
         }
     }
+}
+
+std::string ChainFault(const Chain &chain, std::vector<std::string> *warnings)
+{
+    const std::string parent(chain.members().front().nuclide.key());
+    for (const Chain::Missing &m : chain.missing()) {
+        const std::string share = NumberText(100 * m.branching, 3) + " % of its decays";
+        if (m.branching >= kMissingMemberRefused)
+            return parent + "'s chain counts " + m.key + " (" + m.half_life + ", " + share +
+                   ") and what follows it, but the data have no lines of " + m.key + ": --chain parent takes " +
+                   parent + " alone, and " + m.key + "'s lines can be given beside it as a source file (--source)";
+        if (warnings && m.branching >= kMissingMemberWarned)
+            warnings->push_back(parent + "'s chain leaves out " + m.key + " (" + m.half_life + ", " + share +
+                                ") and what follows it: the data have no lines of " + m.key);
+    }
+    return "";
 }
 
 namespace {
@@ -440,6 +507,42 @@ std::vector<double> Chain::Activities(double activity, double seconds, ChainMode
                 }
     }
     return out;
+}
+
+double AirKermaRateConstant(const Nuclide &nuclide, double cutoff, ChainMode mode, const Lookup &lookup)
+{
+    CheckCutoff(cutoff);
+    if (mode == ChainMode::kIngrowth)
+        throw Error("a chain grown in has an age, not a constant: equilibrium or parent");
+    const Chain chain(nuclide);
+    if (mode != ChainMode::kParent) {
+        const std::string fault = ChainFault(chain, nullptr);
+        if (!fault.empty())
+            throw Error(fault);
+    }
+    const std::vector<double> activity = chain.Activities(1e6, 0, mode);
+    std::vector<SpectrumLine> lines;
+    for (std::size_t k = 0; k < (mode == ChainMode::kParent ? 1 : chain.members().size()); ++k)
+        for (const SpectrumLine &y : chain.members()[k].yields)
+            if (y.energy >= cutoff && y.weight * activity[k] > 0)
+                lines.push_back({y.energy, y.weight * activity[k]});
+    if (lines.empty())
+        return 0;
+    return PointSource(std::move(lines)).Rates(100, {}, lookup).unshielded;
+}
+
+double MeanBetaEnergy(const Nuclide &nuclide)
+{
+    for (int i = 0; i < kBetaEmitterCount; ++i)
+        if (nuclide.key() == kBetaEmitters[i].key)
+            return kBetaEmitters[i].mean_beta;
+    return 0;
+}
+
+double ThickTargetYield(double z, double kev)
+{
+    const double x = 6e-4 * z * kev / 1000;
+    return x / (1 + x);
 }
 
 std::vector<Nuclide> SearchNuclides(std::string_view word)

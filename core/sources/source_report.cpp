@@ -66,6 +66,56 @@ std::vector<SummaryItem> BarrierSummary(const BarrierQuestion &q, const BarrierA
     return s;
 }
 
+namespace {
+
+// Under --chain parent, what the parent's file carries of its daughters at equilibrium strength.
+void SayCarried(const Chain &chain, double cutoff, std::vector<std::string> *warnings)
+{
+    const auto &m = chain.members();
+    for (std::size_t of = 1; of < m.size(); ++of) {
+        std::vector<double> energies;
+        for (const Chain::CarriedLine &c : chain.carried_lines())
+            if (c.by == 0 && static_cast<std::size_t>(c.of) == of && c.energy >= cutoff)
+                energies.push_back(c.energy);
+        if (energies.empty())
+            continue;
+        const std::size_t top = std::max_element(energies.begin(), energies.end()) - energies.begin();
+        warnings->push_back("--chain parent: the data of " + std::string(m[0].nuclide.key()) + " list lines of " +
+                            std::string(m[of].nuclide.key()) + " (" + NumberText(energies[top]) + " keV" +
+                            (energies.size() > 1 ? " and " + std::to_string(energies.size() - 1) + " more" : "") +
+                            ") at their strength in equilibrium, and they are counted so; --chain ingrowth with "
+                            "--decay grows them in from the pure parent");
+    }
+}
+
+// Where the members' betas, stopped in a shield, would make more bremsstrahlung than a tenth of
+// the energy the lines carry: a warning that the rates are a lower bound. The thick-target yield
+// of a beta of the mean energy stopped in lead, the worst case of a shield.
+void WarnOfBremsstrahlung(const std::vector<std::pair<Nuclide, double>> &members, const std::vector<SpectrumLine> &lines,
+                          std::vector<std::string> *warnings)
+{
+    double carried = 0, bremsstrahlung = 0;  // keV/s
+    std::vector<std::string> emitters, means;
+    for (const SpectrumLine &line : lines)
+        carried += line.energy * line.weight;
+    for (const auto &[nuclide, activity] : members) {
+        const double mean = MeanBetaEnergy(nuclide);
+        if (!(mean > 0) || !(activity > 0))
+            continue;
+        bremsstrahlung += activity * ThickTargetYield(82, mean) * mean;
+        emitters.emplace_back(nuclide.key());
+        means.push_back(NumberText(mean, 4));
+    }
+    if (!(bremsstrahlung > 0.1 * carried))
+        return;
+    const std::string ratio = carried > 0 ? NumberText(bremsstrahlung / carried, 2) + " times" : "more than";
+    warnings->push_back("the betas of " + Listed(emitters, "and") + " (" + Listed(means, "and") +
+                        " keV on average) make bremsstrahlung in any shield, which is not counted: stopped in lead, " +
+                        ratio + " the energy of the photon lines counted; the rates are a lower bound");
+}
+
+}  // namespace
+
 std::vector<NuclideAmount> NuclideAmounts(const std::vector<std::string> &nuclides)
 {
     std::vector<NuclideAmount> amounts;
@@ -103,6 +153,8 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
     std::vector<std::pair<std::string, double>> activities;  // of every member, by first appearance
     std::vector<std::pair<std::string, Chain>> chains;
     std::vector<std::pair<std::string, double>> below_1kev;  // photons per second, of each nuclide given
+    std::vector<std::pair<Nuclide, double>> betas;  // every member counted and its activity
+    std::vector<std::string> not_grown;  // members whose lines a file carries, not yet grown in
     for (const NuclideAmount &given : nuclides) {
         const Nuclide n = FindNuclide(given.name);
         const std::string key(n.key());
@@ -120,7 +172,29 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
         if (const char *fault = ActivityFault(a))
             throw Error("bad activity " + NumberText(a) + " Bq of " + key + ": " + fault);
         const Chain chain(n);
+        if (options.chain != ChainMode::kParent) {
+            const std::string fault = ChainFault(chain, &out.warnings);
+            if (!fault.empty())
+                throw Error(fault);
+        }
         const std::vector<double> now = chain.Activities(a, decay.value_or(0), options.chain);
+        // Under ingrowth, a member's lines that its predecessor's file lists at equilibrium
+        // strength take the member's activity grown in (Ba-137m's in Cs-137's file).
+        const std::vector<double> equilibrium = options.chain == ChainMode::kIngrowth
+                                                    ? chain.Activities(a, decay.value_or(0), ChainMode::kEquilibrium)
+                                                    : now;
+        const auto strength = [&](std::size_t k, double energy) {
+            if (options.chain == ChainMode::kIngrowth)
+                for (const Chain::CarriedLine &c : chain.carried_lines())
+                    if (static_cast<std::size_t>(c.by) == k && c.energy == energy) {
+                        if (!(now[c.of] > 0))
+                            not_grown.emplace_back(chain.members()[c.of].nuclide.key());
+                        return equilibrium[c.of] > 0 ? now[c.of] / equilibrium[c.of] : 0.0;
+                    }
+            return 1.0;
+        };
+        if (options.chain == ChainMode::kParent)
+            SayCarried(chain, cutoff, &out.warnings);
         if (const char *fault = ActivityFault(now[0]))
             throw Error("the activity of " + key + " after the decay (" + NumberText(now[0]) + " Bq) is " +
                         (now[0] == 0 ? std::string("nothing: too small to compute with") : fault));
@@ -135,13 +209,14 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
             else
                 it->second += now[k];
             for (const SpectrumLine &y : m.yields) {
-                const double emitted = y.weight * now[k];
+                const double emitted = y.weight * now[k] * strength(k, y.energy);
                 if (!(emitted > 0))
                     continue;
                 (y.energy >= cutoff ? lines : out.below_cutoff).push_back({y.energy, emitted});
                 if (y.energy >= cutoff)
                     labels.push_back(member);
             }
+            betas.push_back({m.nuclide, now[k]});
             if (m.nuclide.below_data() > 0) {
                 if (below_1kev.empty() || below_1kev.back().first != key)
                     below_1kev.emplace_back(key, 0.0);
@@ -186,8 +261,23 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
         if (without.size() == nuclides.size())
             throw Error(Listed(without, "and") + (without.size() == 1 ? " emits" : " emit") +
                         " no photon line of 1 keV or more in the data (a pure beta or alpha emitter)");
+        if (!not_grown.empty())
+            throw Error("no photon line at an age of " + NumberText(decay.value_or(0)) + " s: the lines of " +
+                        Listed(Unique(not_grown), "and") + " have not grown in yet (--decay gives the age)");
         throw Error("every photon line of the nuclides lies below the cutoff (" + NumberText(cutoff) +
                     " keV): --cutoff 0 (cutoff=0) counts them all");
+    }
+    WarnOfBremsstrahlung(betas, lines, &out.warnings);
+    if (!options.cutoff && !lines.empty() && !out.below_cutoff.empty()) {
+        // The default cutoff that leaves out most of the bare air kerma.
+        const double counted = PointSource(lines).Rates(100, {}).unshielded;
+        const double left_out = PointSource(out.below_cutoff).Rates(100, {}).unshielded;
+        const double share = left_out / (left_out + counted);
+        if (share > 0.5)
+            out.warnings.push_back("the lines below the cutoff of " + NumberText(cutoff) + " keV, left out by default, "
+                                   "carry " + NumberText(100 * share, 3) + " % of the unshielded air kerma: the rates "
+                                   "count the rest, as behind a vial, glove or shield, which stops those lines "
+                                   "(--cutoff 0 counts every line)");
     }
     out.source = PointSource(std::move(lines), std::move(labels));
     return out;

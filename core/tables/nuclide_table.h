@@ -38,6 +38,23 @@ struct IsomerBranchData {
 extern const IsomerBranchData kIsomerBranches[];
 extern const int kIsomerBranchCount;
 
+// A radioactive daughter that the 'daughters' column names and the library lacks.
+struct MissingNuclideData {
+    const char *key;
+    double half_life;            // s
+    const char *half_life_text;  // as printed: "18.697 d"
+};
+extern const MissingNuclideData kMissingNuclides[];
+extern const int kMissingNuclideCount;
+
+// The mean energy of the betas a nuclide emits per decay, keV, where their bremsstrahlung can matter.
+struct BetaEmitterData {
+    const char *key;
+    double mean_beta;  // keV per decay
+};
+extern const BetaEmitterData kBetaEmitters[];
+extern const int kBetaEmitterCount;
+
 // A dose quantity per photon fluence, pSv cm2, at energies in keV, by the quantity's name:
 // "hstar10" (H*(10), ICRP 74) and "effective-AP", -PA, -LLAT, -RLAT, -ROT, -ISO (effective dose,
 // ICRP 116).

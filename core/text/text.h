@@ -3,6 +3,7 @@
 #ifndef ATT_TEXT_H
 #define ATT_TEXT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,17 @@ std::string Listed(const std::vector<Text> &items, std::string_view last)
         text += (i == 0 ? std::string() : i + 1 == items.size() ? " " + std::string(last) + " " : std::string(", ")) +
                 std::string(items[i]);
     return text;
+}
+
+// The items without repeats, in the order of their first appearance.
+template <typename Text>
+std::vector<Text> Unique(const std::vector<Text> &items)
+{
+    std::vector<Text> out;
+    for (const Text &item : items)
+        if (std::find(out.begin(), out.end(), item) == out.end())
+            out.push_back(item);
+    return out;
 }
 
 // Whether two texts are the same but for the case of ASCII letters.

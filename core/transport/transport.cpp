@@ -679,7 +679,7 @@ bool WholeNumberIn(std::string_view text, double low, double high, double *n)
 long ParseHistories(std::string_view text)
 {
     double n = 0;
-    if (!WholeNumberIn(text, 1, 1e10, &n))
+    if (!WholeNumberIn(text, 1, static_cast<double>(kMostHistories), &n))
         throw Error("bad number of photons " + Quoted(text) + ": a whole number from 1 to 1e10, such as 100000");
     return static_cast<long>(n);
 }
@@ -697,7 +697,7 @@ std::uint64_t ParseSeed(std::string_view text)
 int ParseThreads(std::string_view text)
 {
     double n = 0;
-    if (!WholeNumberIn(text, 1, 1024, &n))
+    if (!WholeNumberIn(text, 1, kMostThreads, &n))
         throw Error("bad number of threads " + Quoted(text) + ": a whole number from 1 to 1024");
     return static_cast<int>(n);
 }
@@ -753,6 +753,14 @@ TransportResult Transport(const TransportProblem &problem)
         throw Error("no source lines to transport");
     if (problem.histories < 1)
         throw Error("no histories to follow: a number of photons above 0");
+    if (problem.histories > kMostHistories)
+        throw Error("bad number of photons " + std::to_string(problem.histories) + ": a whole number from 1 to 1e10");
+    if (problem.threads < 0 || problem.threads > kMostThreads)
+        throw Error("bad number of threads " + std::to_string(problem.threads) + ": a whole number from 1 to 1024 (0: "
+                    "as many as the machine has)");
+    if (problem.spectrum_bins < 0 || problem.spectrum_bins > kMostSpectrumBins)
+        throw Error("bad number of spectrum bins " + std::to_string(problem.spectrum_bins) + ": a whole number from 0 "
+                    "to " + std::to_string(kMostSpectrumBins));
     if (!(problem.cutoff > 0) || !std::isfinite(problem.cutoff))
         throw Error("bad cutoff " + NumberText(problem.cutoff) + " keV: above 0");
     if (!problem.bias.empty() && problem.bias.size() != problem.lines.size())

@@ -585,6 +585,46 @@ def test_decay_chains_as_attcalc_counts_them():
         att.PointSource.nuclide([("Mo-99", "1GBq"), ("Tc-99m", "1GBq")])
 
 
+def test_one_constant_and_one_check_of_the_cutoff():
+    # The constant a source counts: from 20 keV by default, with the chain; the file's own on request.
+    cs = att.Nuclide("Cs-137")
+    assert cs.air_kerma_rate_constant() == pytest.approx(0.0770, abs=4e-4)
+    assert cs.air_kerma_rate_constant() == pytest.approx(att.PointSource.nuclide("Cs-137", "1MBq").air_kerma_rate(100),
+                                                         rel=1e-12)
+    th = att.Nuclide("Th-228")
+    assert th.air_kerma_rate_constant() == pytest.approx(0.1635, abs=5e-4)
+    assert th.air_kerma_rate_constant(chain="parent") == pytest.approx(0.000225, abs=1e-6)
+    for bad in (float("nan"), float("inf"), -5):
+        with pytest.raises(ValueError, match="bad cutoff"):
+            cs.air_kerma_rate_constant(cutoff=bad)
+    with pytest.warns(UserWarning, match="bremsstrahlung"):
+        att.PointSource.nuclide("Sr-90", "1GBq")
+
+
+@pytest.mark.parametrize("call", [
+    lambda: att.Material("water").mu_rho(True),
+    lambda: att.Material("water").mu_rho(np.bool_(True)),
+    lambda: att.PointSource.nuclide("Co-60", True),
+    lambda: att.Nuclide("Co-60").air_kerma_rate_constant(cutoff=False),
+    lambda: att.transport([("water", 10)], 662, histories=True),
+    lambda: att.transport_buildup("water", True, [1], histories=10),
+])
+def test_truth_values_are_no_numbers(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda: att.transport([("water", 10)], 662, histories=10**11), "bad histories"),
+    (lambda: att.transport([("water", 10)], 662, histories=10, spectrum_bins=10**9), "bad spectrum_bins"),
+    (lambda: att.transport([("water", 10)], 662, histories=10, threads=-1), "bad threads"),
+    (lambda: att.transport_buildup("water", 662, [1], histories=2.5), "bad histories"),
+])
+def test_transport_is_bounded_as_attcalc_s(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
 def test_one_buildup_medium():
     """buildup_medium takes one medium's B at the layers' whole depth: the last layer's own is the
     last rule of layers, exactly; water's behind lead lets through more than lead's; attcalc's

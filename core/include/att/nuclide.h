@@ -42,9 +42,10 @@ public:
     // The lines at or above the cutoff (keV), as yields per decay.
     std::vector<SpectrumLine> Yields(double cutoff = 0) const;
 
-    // The air-kerma rate constant, uGy m2 / (h MBq): the air-kerma rate in vacuo at 1 m from 1 MBq,
-    // counting the lines at or above the cutoff (keV).
-    double AirKermaRateConstant(double cutoff = 0, const Lookup &lookup = {}) const;
+    // The air-kerma rate constant of the lines of its own file, uGy m2 / (h MBq): the air-kerma rate
+    // in vacuo at 1 m from 1 MBq, counting the lines at or above the cutoff (keV). Throws Error for a
+    // cutoff that cannot be used. With its chain: att::AirKermaRateConstant.
+    double AirKermaRateConstant(double cutoff, const Lookup &lookup = {}) const;
 
     // The fraction of an activity left after a time (s): 2^(-t/T).
     double Remaining(double seconds) const;
@@ -100,6 +101,21 @@ public:
         std::vector<double> carried;       // energies of its lines that a predecessor's file carries
     };
     const std::vector<Member> &members() const { return members_; }  // the parent first
+    // A line of a member's file (`by`) that is another member's (`of`, a descendant) at its equilibrium
+    // strength: Cs-137's file lists Ba-137m's 661.66 keV line and the X-rays of its conversion.
+    struct CarriedLine {
+        int by, of;
+        double energy;  // keV, as `by`'s file gives it
+    };
+    const std::vector<CarriedLine> &carried_lines() const { return carried_lines_; }
+    // A descendant that would be a member but whose evaluation the data lack (Ac-227's Th-227): its
+    // share of the parent's decays; it and what follows it cannot be counted.
+    struct Missing {
+        std::string key;
+        std::string half_life;  // as printed
+        double branching;
+    };
+    const std::vector<Missing> &missing() const { return missing_; }
     // The descendant that ends the chain, and why ("Pb-210, 22.2 a, longer than 180 days"), or
     // empty where the chain ends at a stable or unlisted nucleus.
     const std::vector<std::string> &ends() const { return ends_; }
@@ -112,7 +128,38 @@ public:
 private:
     std::vector<Member> members_;
     std::vector<std::string> ends_;
+    std::vector<CarriedLine> carried_lines_;
+    std::vector<Missing> missing_;
 };
+
+// The share of the parent's decays from which a chain's missing member is refused (1 %), and from
+// which it is warned of (0.01 %; --info names every one).
+constexpr double kMissingMemberRefused = 0.01;
+constexpr double kMissingMemberWarned = 1e-4;
+
+// Why the chain cannot be counted (a missing member of 1 % of the decays or more, named with its
+// share and how to proceed), or empty; the smaller missing members it leaves out are added to
+// warnings from 0.01 % of the decays.
+std::string ChainFault(const Chain &chain, std::vector<std::string> *warnings);
+
+// The cutoff of nuclide sources where none is given, keV: the L X-rays of a few keV that any vial
+// or glove stops are left out, as the published constants leave them out.
+constexpr double kDefaultCutoff = 20;
+
+// The air-kerma rate constant, uGy m2 / (h MBq), of a nuclide as a source counts it: with its
+// chain in equilibrium, or alone (ChainMode::kParent); the lines at or above the cutoff (keV).
+// Throws Error for a cutoff that cannot be used, a chain that cannot be counted, and ingrowth (which
+// has an age, not a constant).
+double AirKermaRateConstant(const Nuclide &nuclide, double cutoff = kDefaultCutoff,
+                            ChainMode chain = ChainMode::kEquilibrium, const Lookup &lookup = {});
+
+// The mean energy of the betas a nuclide emits per decay, keV, where their bremsstrahlung can
+// matter beside its lines (data/nuclide-beta-energies.tsv); 0 where the data do not give it.
+double MeanBetaEnergy(const Nuclide &nuclide);
+
+// The fraction of an electron's kinetic energy (keV) that it radiates as bremsstrahlung while it
+// stops in a thick target of atomic number z: 6e-4 Z E / (1 + 6e-4 Z E), E in MeV.
+double ThickTargetYield(double z, double kev);
 
 // A nuclide as people write it: "Co-60", "co60", "Co60", "60Co", "cobalt-60", "Tc-99m", "99mTc",
 // "Ra-226D" (radium with its daughters). Throws Error for an unknown name, with what it might be.

@@ -65,9 +65,6 @@ struct NuclideOptions {
     ChainMode chain = ChainMode::kEquilibrium;
 };
 
-// The cutoff of nuclide sources where none is given, keV.
-constexpr double kDefaultCutoff = 20;
-
 // A source of nuclides: its lines (each labelled with the nuclide that emits it), those the cutoff
 // left out, what the summary says of it (every member's activity, photons below the data, the decay,
 // the chain) and what is doubtful (a nuclide given twice, once in another's chain).

@@ -68,6 +68,12 @@ struct TransportSettings {
     TransportGeometry geometry = TransportGeometry::kSpheres;
 };
 
+// The most histories, threads and bins of a transported spectrum a run takes: beyond them a run
+// would take days or exhaust the memory.
+constexpr long kMostHistories = 10000000000L;
+constexpr int kMostThreads = 1024;
+constexpr int kMostSpectrumBins = 100000;
+
 // The number of histories of --transport ("20000", "1e6": a whole number from 1 to 1e10), a seed
 // (a whole number from 0 to 2^64 - 1), a number of threads (1 to 1024). Throw Error.
 long ParseHistories(std::string_view text);
