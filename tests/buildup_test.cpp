@@ -737,13 +737,16 @@ TEST(Buildup, TablesLeaveAbsentValuesEmptyAndSaySo)
     ASSERT_EQ(deep.TakeWarnings().size(), 1u);
 }
 
-// Carried beyond its data, a fit may run away (K^x growing faster than e^x at low energies in
-// potassium, iron, copper): the broad-beam transmission B e^(-x) never rises with depth from the
-// data's end to the fit's, for any medium with data and any of its energies, and B is continuous
-// at 40 mean free paths.
+// Carried beyond its data, a fit may run away either way (K^x growing faster than e^x at low
+// energies in potassium, iron, copper; the tanh term turning B down in water at 1 MeV, 257 at 49.5
+// mean free paths and 88 at 98.9 before): the broad-beam transmission B e^(-x) never rises with
+// depth from the data's end to the fit's and B itself never falls there, for any medium with data
+// and any of its energies; B is continuous at 40 mean free paths. (Within their data the
+// standard's fits fall by up to 5 % in molybdenum and tin above their K edges, where their K X-rays
+// are: those are the standard's values and stay.)
 TEST(Buildup, CarriedBeyondItsDataNeverLetsMoreThrough)
 {
-    int rising = 0;
+    int rising = 0, falling = 0;
     for (const char *medium : {"H2O", "air", "concrete", "Be", "C", "Al", "K", "Fe", "Cu", "Mo", "Sn", "W", "Pb", "U"}) {
         const att::BuildupFactors b(att::Resolve(medium), att::BuildupResponse::kExposure);
         for (int i = 0; i <= 60; ++i) {
@@ -751,9 +754,14 @@ TEST(Buildup, CarriedBeyondItsDataNeverLetsMoreThrough)
             const double at_end = b.At(energy, att::kMaxBuildupDepth);
             EXPECT_NEAR(b.At(energy, att::kMaxBuildupDepth * (1 + 1e-12), att::EdgeSide::kAbove, true) / at_end, 1, 1e-9)
                 << medium << " " << energy;
-            double last = at_end * std::exp(-att::kMaxBuildupDepth);
+            double last = at_end * std::exp(-att::kMaxBuildupDepth), last_b = at_end;
             for (double x = att::kMaxBuildupDepth + 0.25; x <= att::kDeepestBuildupDepth; x += 0.25) {
-                const double broad = b.At(energy, x, att::EdgeSide::kAbove, true) * std::exp(-x);
+                const double buildup = b.At(energy, x, att::EdgeSide::kAbove, true);
+                if (buildup < last_b * (1 - 1e-12))
+                    ++falling;
+                EXPECT_GE(buildup, last_b * (1 - 1e-12)) << medium << " " << energy << " keV at " << x;
+                last_b = buildup;
+                const double broad = buildup * std::exp(-x);
                 if (broad > last * (1 + 1e-12))
                     ++rising;
                 EXPECT_LE(broad, last * (1 + 1e-12)) << medium << " " << energy << " keV at " << x;
@@ -762,6 +770,7 @@ TEST(Buildup, CarriedBeyondItsDataNeverLetsMoreThrough)
         }
     }
     EXPECT_EQ(rising, 0);
+    EXPECT_EQ(falling, 0);
 }
 
 }  // namespace

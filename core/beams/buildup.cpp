@@ -377,16 +377,20 @@ double BuildupFactors::Fitted(double energy, double mfp, EdgeSide side) const
 
 double BuildupFactors::Deeper(double energy, double mfp, EdgeSide side) const
 {
-    // Beyond its data a fit may run away: at low energies in potassium, iron or copper K^x grows
-    // faster than e^x, and B e^(-x) with it, so that a thicker shield would let more through. The
-    // fit is carried on only as far as B e^(-x) does not rise: g = ln B - x is taken at each whole
-    // mean free path from the data's end, each value at most the one before, and followed between
-    // them linearly, which is continuous at the data's end and never rises.
+    // Beyond its data a fit may run away either way: at low energies in potassium, iron or copper
+    // K^x grows faster than e^x, and B e^(-x) with it, so that a thicker shield would let more
+    // through; elsewhere (water at 1 MeV) the fit's tanh term turns it down, and B falls with depth,
+    // which a point source's buildup never does. The fit is carried on only between two bounds:
+    // g = ln B - x is taken at each whole mean free path from the data's end, each value at most the
+    // one before (B e^(-x) does not rise) and B growing at least as the power of the depth it grows
+    // by over the data's last mean free path (never falling), and followed between them linearly,
+    // which is continuous at the data's end.
     const auto g = [&](double x) { return std::log(Fitted(energy, x, side)) - x; };
     double x0 = kMaxBuildupDepth, g0 = g(x0);
+    const double power = std::max(0.0, (g0 - g(x0 - 1) + 1) / std::log(x0 / (x0 - 1)));
     for (;;) {
         const double x1 = x0 + 1;
-        const double g1 = std::min(g0, g(x1));
+        const double g1 = std::min(g0, std::max(g0 - 1 + power * std::log(x1 / x0), g(x1)));
         if (mfp <= x1)
             return std::exp(g0 + (mfp - x0) * (g1 - g0) + mfp);
         x0 = x1;
