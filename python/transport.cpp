@@ -11,17 +11,25 @@ namespace {
 
 py::dict ResultDict(const att::TransportResult &r)
 {
-    py::list distance, depth, buildup, rel_err, value, uncollided, spectrum;
+    // Where too few histories scored, no estimate: NaN, and a warning.
+    py::list distance, depth, buildup, rel_err, value, uncollided, spectrum, scoring;
+    std::vector<std::string> warnings;
+    const double none = std::nan("");
     for (const att::TransportTally &t : r.tallies) {
         distance.append(t.distance);
         depth.append(t.depth);
-        py::list b, e, v, u;
+        py::list b, e, v, u, n;
         for (std::size_t k = 0; k < t.value.size(); ++k) {
-            b.append(t.Buildup(k));
-            e.append(t.rel_err[k]);
-            v.append(t.value[k]);
+            const bool estimated = t.Estimated(k);
+            b.append(estimated ? t.Buildup(k) : none);
+            e.append(estimated ? t.rel_err[k] : none);
+            v.append(estimated ? t.value[k] : none);
             u.append(t.uncollided[k]);
+            n.append(t.scoring[k]);
         }
+        if (!t.Estimated())
+            warnings.push_back(att::TooFewScored(t, r.histories));
+        scoring.append(n);
         buildup.append(b);
         rel_err.append(e);
         value.append(v);
@@ -35,12 +43,14 @@ py::dict ResultDict(const att::TransportResult &r)
     d["rel_err"] = rel_err;
     d["value"] = value;
     d["uncollided"] = uncollided;
+    d["scoring"] = scoring;
     d["spectrum"] = spectrum;
     d["top_energy"] = r.top_energy;
     d["histories"] = r.histories;
     d["threads"] = r.threads;
     d["seconds"] = r.seconds;
     d["figure_of_merit"] = r.FigureOfMerit();
+    Warn(warnings);
     return d;
 }
 
@@ -145,7 +155,8 @@ void DefineTransport(py::module_ &module)
         "bremsstrahlung in media of Z >= 42). The same seed gives the same answer for any threads.\n\n"
         "Returns a dict: per tally 'distance' (cm), 'depth' (mean free paths), and per tally and dose\n"
         "'buildup' (total over uncollided), 'rel_err', 'value' (per source photon, pGy or pSv), and\n"
-        "'uncollided'; 'spectrum' (fluence per bin up to 'top_energy'), 'histories', 'threads',\n"
+        "'uncollided'; 'scoring' (the histories that scored; below 10 the value, buildup and rel_err\n"
+        "are NaN, with a warning); 'spectrum' (fluence per bin up to 'top_energy'), 'histories', 'threads',\n"
         "'seconds', 'figure_of_merit'.\n\n"
         "    >>> att.transport([(\"water\", 10), (\"Pb\", 2)], 1000, histories=20000)[\"buildup\"][0][0]");
 

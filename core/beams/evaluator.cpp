@@ -326,6 +326,12 @@ std::optional<double> Evaluator::ColumnAt(const Column &column, double energy, E
     case Quantity::kBuildupTransport:
     case Quantity::kBuildupTransportRelErr: {
         const TransportTally &t = TransportAt(energy, side);
+        if (!t.Estimated()) {
+            Say(kSaidTransportFew, "at " + NumberText(energy) + " keV " +
+                                       TooFewScored(t, conditions_.transport->histories) +
+                                       "; its fields are left empty there");
+            return std::nullopt;
+        }
         if (q == Quantity::kBuildupTransportRelErr)
             return t.rel_err.front();
         // Where the point kernel has B here, a warning if the two disagree.

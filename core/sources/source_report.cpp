@@ -508,12 +508,15 @@ void AddTransport(const SourceQuestion &q, const DoseRates &rates, const std::st
     const double fluence_scale = spheres ? (tally / q.distance) * (tally / q.distance) : 1 / (4 * M_PI * q.distance * q.distance);
     const double rate = emitted * t.value.front() * fluence_scale * RatePerFluenceRate(q.options.dose);
     const double rel_err = t.rel_err.front();
-    summary->push_back({name + "_transport", rate, unit});
-    summary->push_back({name + "_transport_rel_err", rel_err, ""});
-    summary->push_back({"buildup_transport", t.Buildup(), ""});
+    const bool estimated = t.Estimated();
+    summary->push_back({name + "_transport", estimated ? std::optional<double>(rate) : std::nullopt, unit});
+    summary->push_back({name + "_transport_rel_err", estimated ? std::optional<double>(rel_err) : std::nullopt, ""});
+    summary->push_back({"buildup_transport", estimated ? std::optional<double>(t.Buildup()) : std::nullopt, ""});
     summary->push_back({"transport_histories", static_cast<double>(settings.histories), ""});
     summary->push_back({"transport_geometry", std::nullopt, "", TransportGeometryName(settings.geometry)});
-    if (TransportDisagrees(rate, rel_err, rates.broad))
+    if (!estimated)
+        warnings->push_back(TooFewScored(t, settings.histories));
+    else if (TransportDisagrees(rate, rel_err, rates.broad))
         warnings->push_back("the transported " + name + " " + NumberText(rate, 4) + " +- " +
                             NumberText(rate * rel_err, 2) + " " + unit + " differs from the point kernel's " +
                             NumberText(rates.broad, 4) + " by more than 3 standard errors plus 10 %: the transport "

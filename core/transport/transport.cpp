@@ -27,8 +27,12 @@ constexpr double kImportanceGrowth = 0.9;
 // Cells beyond the deepest tally reach this many mean free paths past it; a photon beyond them
 // does not come back to count.
 constexpr double kDepthBeyond = 10;
-// The most photons of a history waiting to be followed for the window to split one more.
+// The most photons of a history waiting to be followed for the window to split one more, and the
+// most it may make by splitting in all: past them it plays roulette only, which is as fair. (In lead
+// at 100 keV the K X-rays, below the edge, go three times as far as the source's photons, and a
+// window made for these would split them without end: 10 histories through 1.5 cm took minutes.)
 constexpr std::size_t kMostWaiting = 100000;
+constexpr long kMostSplitPerHistory = 20000;
 constexpr double kElectronMass = 510.99895;  // keV
 constexpr double kHcKeVAngstrom = 12.3984198;  // x = E sin(theta/2) / hc
 constexpr int kGridPoints = 2000;
@@ -398,9 +402,15 @@ struct Photon {
     int cell;
 };
 
+// The photons of a history waiting to be followed, and how many its splitting has made.
+struct Bank : std::vector<Photon> {
+    long split = 0;
+};
+
 // What one batch of histories adds up.
 struct Sums {
     std::vector<double> sum, sum2;  // per tally x response
+    std::vector<long> scoring;      // per tally x response: the histories that scored
     std::vector<double> spectrum;   // per tally x bin
 };
 
@@ -420,12 +430,14 @@ public:
         const std::size_t nr = responses_.size();
         const int bins = problem_.spectrum_bins;
         sums.sum.assign(tallies_ * nr, 0);
+        sums.scoring.assign(tallies_ * nr, 0);
         sums.sum2.assign(tallies_ * nr, 0);
         sums.spectrum.assign(static_cast<std::size_t>(tallies_) * bins, 0);
         std::vector<double> score(tallies_ * nr);
-        std::vector<Photon> stack;
+        Bank stack;
         for (long h = first; h < last; ++h) {
             Random random(problem_.seed, static_cast<std::uint64_t>(h));
+            stack.split = 0;
             std::fill(score.begin(), score.end(), 0.0);
             // The line, drawn by the bias, weighted back to its share.
             const double u = random.Next();
@@ -445,6 +457,7 @@ public:
             }
             for (std::size_t k = 0; k < score.size(); ++k) {
                 sums.sum[k] += score[k];
+                sums.scoring[k] += score[k] > 0;
                 sums.sum2[k] += score[k] * score[k];
             }
         }
@@ -490,15 +503,16 @@ private:
 
     // Splits the photon or plays roulette with it to bring its weight within the cell's window.
     // Returns false if it is lost.
-    bool Window(Photon &ph, Random &random, std::vector<Photon> &stack) const
+    bool Window(Photon &ph, Random &random, Bank &stack) const
     {
         if (!problem_.variance_reduction)
             return true;
         const double target = cells_[ph.cell].weight;
         // (Not splitting is as fair as splitting: past a bound on the photons waiting, a history
         // whose window suits another energy's photons ill does not grow without end.)
-        if (ph.w > 2 * target && stack.size() < kMostWaiting) {
+        if (ph.w > 2 * target && stack.size() < kMostWaiting && stack.split < kMostSplitPerHistory) {
             const int n = static_cast<int>(std::min(64.0, std::ceil(ph.w / target)));
+            stack.split += n - 1;
             ph.w /= n;
             for (int i = 1; i < n; ++i)
                 stack.push_back(ph);
@@ -514,7 +528,7 @@ private:
     // `u`: one photon carrying the expected number's weight, its energy k drawn from (t - k)/k above
     // the cutoff, going the electron's way (the radiation of a fast electron is forward, and most
     // of it is made before the electron has turned much).
-    void Bremsstrahlung(const Photon &ph, double t, const Vector &u, Random &random, std::vector<Photon> &stack) const
+    void Bremsstrahlung(const Photon &ph, double t, const Vector &u, Random &random, Bank &stack) const
     {
         if (!problem_.bremsstrahlung)
             return;
@@ -534,7 +548,7 @@ private:
         stack.push_back(b);
     }
 
-    void Follow(Photon ph, Random &random, std::vector<Photon> &stack, std::vector<double> &score,
+    void Follow(Photon ph, Random &random, Bank &stack, std::vector<double> &score,
                 std::vector<double> &spectrum) const
     {
         const int last = static_cast<int>(cells_.size()) - 1;
@@ -700,6 +714,15 @@ int ParseThreads(std::string_view text)
     if (!WholeNumberIn(text, 1, kMostThreads, &n))
         throw Error("bad number of threads " + Quoted(text) + ": a whole number from 1 to 1024");
     return static_cast<int>(n);
+}
+
+std::string TooFewScored(const TransportTally &tally, long histories)
+{
+    const long scored = tally.scoring.empty() ? 0 : tally.scoring.front();
+    return (scored == 0 ? std::string("none") : "only " + std::to_string(scored)) + " of " + std::to_string(histories) +
+           " histories reached the tally at " + NumberText(tally.distance) + " cm (" + NumberText(tally.depth, 3) +
+           " mean free paths): too few to estimate the transported value or its error; give more histories "
+           "(--transport N)";
 }
 
 bool TransportDisagrees(double transported, double rel_err, double kernel)
@@ -971,10 +994,13 @@ TransportResult Transport(const TransportProblem &problem)
         const double area = slabs ? 1 : 4 * M_PI * tallies[t] * tallies[t];
         for (std::size_t r = 0; r < nr; ++r) {
             double sum = 0, sum2 = 0;
+            long scoring = 0;
             for (const Sums &s : sums) {
                 sum += s.sum[t * nr + r];
                 sum2 += s.sum2[t * nr + r];
+                scoring += s.scoring[t * nr + r];
             }
+            tally.scoring.push_back(scoring);
             const double mean = sum / n;
             const double variance = std::max(0.0, sum2 / n - mean * mean) / n;
             tally.value.push_back(mean / area);

@@ -625,6 +625,12 @@ def test_transport_is_bounded_as_attcalc_s(call, message):
         call()
 
 
+def test_transport_gives_no_number_where_too_few_histories_score():
+    with pytest.warns(UserWarning, match="none of 10 histories reached the tally"):
+        r = att.transport([("Pb", 10)], 300, histories=10)
+    assert np.isnan(r["buildup"][0][0]) and np.isnan(r["rel_err"][0][0]) and r["scoring"] == [[0]]
+
+
 def test_one_buildup_medium():
     """buildup_medium takes one medium's B at the layers' whole depth: the last layer's own is the
     last rule of layers, exactly; water's behind lead lets through more than lead's; attcalc's

@@ -234,7 +234,8 @@ private:
     void Say(unsigned which, std::string warning) const;
     // The transport at the energy, run once for the columns that ask for it.
     const TransportTally &TransportAt(double energy, EdgeSide side) const;
-    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8, kSaidTransport = 16 };
+    enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8, kSaidTransport = 16,
+                      kSaidTransportFew = 32 };
 
     std::vector<Layer> layers_;
     std::vector<Column> columns_;

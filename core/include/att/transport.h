@@ -129,6 +129,9 @@ struct TransportProblem {
     int spectrum_bins = 0;  // the fluence spectrum at each tally, bins of equal width up to the top line
 };
 
+// The fewest histories that must score at a tally for its value and error to be estimates.
+constexpr long kFewestScoring = 10;
+
 struct TransportTally {
     double distance = 0;   // cm
     double depth = 0;      // mean free paths of the line drawn most (TransportMu)
@@ -137,8 +140,16 @@ struct TransportTally {
     std::vector<double> rel_err;     // its relative standard error
     std::vector<double> uncollided;  // what the photons that never interacted give
     std::vector<double> spectrum;    // fluence per source photon per bin (spectrum_bins of them)
+    std::vector<long> scoring;       // per response, the histories that scored at all
     double Buildup(std::size_t r = 0) const { return uncollided[r] > 0 ? value[r] / uncollided[r] : 0; }
+    // Whether the value and its error are estimates: enough histories scored (a mean of nothing is
+    // no answer, and the spread of two or three scores tells nothing of the error).
+    bool Estimated(std::size_t r = 0) const { return scoring.empty() || scoring[r] >= kFewestScoring; }
 };
+
+// What a tally that too few histories reached says: "only 2 of 10 histories reached the tally at
+// 30 cm: too few to estimate ... (more histories)".
+std::string TooFewScored(const TransportTally &tally, long histories);
 
 struct TransportResult {
     std::vector<TransportTally> tallies;
