@@ -51,7 +51,8 @@ double Dot(const Point3 &a, const Point3 &b)
 
 double Norm(const Point3 &a)
 {
-    return std::sqrt(Dot(a, a));
+    // Without overflow where a coordinate's square exceeds the doubles (a point at 1e300 cm).
+    return std::hypot(std::hypot(a.x, a.y), a.z);
 }
 
 // The distance from p, inside the shape grown by `grow` (cm) all round, to where the ray in the
@@ -548,6 +549,9 @@ DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &s
 
 namespace {
 
+// The most rays times lines one integration follows over all its estimates: some seconds of work.
+constexpr double kMostWork = 1e6;
+
 // The integration of the point kernel over a shape for one point behind slabs: its estimates at a
 // number of panels in each coordinate, and the panels doubled until two estimates agree. The last
 // slab's thickness may be changed between estimates (the search for a thickness).
@@ -610,6 +614,10 @@ public:
     // The estimate at the panels.
     DoseRates Sum(const std::vector<int> &panels)
     {
+        double nodes = 1;
+        for (int p : panels)
+            nodes *= 8.0 * p;
+        rays_ += nodes;
         double slab_thickness = 0;
         for (double t : slabs_)
             slab_thickness += t;
@@ -711,19 +719,26 @@ public:
             }
             (*panels)[worst] *= 2;
             base = std::move(finer);
-            if (most <= tolerance) {
-                *estimate = most;
+            *estimate = most;
+            if (most <= tolerance)
                 return Finish(std::move(base));
-            }
-            // The next round's largest trial, in nodes: beyond a few million the point is too near.
-            double nodes = 2;
+            // The next round's trials, in rays: past the bound the last estimate is the answer, and
+            // how far it has settled is said.
+            double nodes = 2.0 * n;
             for (int p : *panels)
                 nodes *= 8.0 * p;
-            if (nodes > 4e6)
-                break;
+            if ((rays_ + nodes) * lines_.size() > kMostWork) {
+                warnings_.push_back("the integration over the " +
+                                    std::string(ShapeNames()[static_cast<int>(shape_.kind)].name) + " settled to " +
+                                    NumberText(most, 2) + " between its last two estimates, not to the tolerance of " +
+                                    NumberText(tolerance) + ", within its bound of " +
+                                    NumberText(kMostWork / lines_.size(), 2) + " rays for " +
+                                    std::to_string(lines_.size()) + (lines_.size() == 1 ? " line" : " lines") +
+                                    ": the rates are its last estimate (--tolerance " +
+                                    NumberText(std::pow(10.0, std::ceil(std::log10(most)))) + " would settle)");
+                return Finish(std::move(base));
+            }
         }
-        throw Error("the integration over the " + std::string(ShapeNames()[static_cast<int>(shape_.kind)].name) +
-                    " did not settle within " + NumberText(tolerance) + ": the point may be too near it");
     }
 
 private:
@@ -767,6 +782,7 @@ private:
     // The warnings of every ray of every estimate, each kind once: the kernel says a warning of its
     // media once for all its rays, in whichever estimate first meets it.
     std::vector<std::string> warnings_, kinds_;
+    double rays_ = 0;  // followed so far, over every estimate
 };
 
 }  // namespace

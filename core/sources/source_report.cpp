@@ -563,7 +563,9 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
         const double below = (q.point ? lines_below->RatesAt(*q.point, {}, q.lookup, q.options)
                                       : lines_below->Rates(q.distance, {}, q.lookup, q.options))
                                  .unshielded;
-        s.push_back({"rate_share_below_cutoff", below / (below + rates.unshielded), ""});
+        // (None where both underflow: a point too far for any rate.)
+        const double whole = below + rates.unshielded;
+        s.push_back({"rate_share_below_cutoff", whole > 0 ? std::optional<double>(below / whole) : std::nullopt, ""});
     }
     if (q.point)
         s.push_back({"point", std::nullopt, "cm",
