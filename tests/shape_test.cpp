@@ -17,6 +17,7 @@
 #include <att/material.h>
 #include <att/shape.h>
 #include <att/source.h>
+#include <att/source_report.h>
 
 namespace {
 
@@ -257,3 +258,46 @@ TEST(Shape, TabulatedKernelAgreesWithTheKernel)
         }
     }
 }
+
+namespace {
+
+// A shaped source of many lines follows a bounded number: those within half a per cent of each
+// other's energy merge, photons and energy kept, never across an absorption edge; a source of a
+// thousand lines or fewer is followed as given.
+TEST(Shape, ManyLinesMergedWithinTheDataResolution)
+{
+    std::vector<att::SpectrumLine> lines;
+    double photons = 0, energy = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const double e = 20 * std::pow(10.0, 2.2 * ((i * 7919) % 100000) / 100000.0);
+        lines.push_back({e, 1 + i % 7});
+        photons += lines.back().weight;
+        energy += e * lines.back().weight;
+    }
+    std::vector<std::string> labels;
+    const std::vector<att::SpectrumLine> merged = att::MergeLines(lines, &labels);
+    EXPECT_LT(merged.size(), 2000u);
+    EXPECT_TRUE(labels.empty());
+    double p = 0, e = 0;
+    for (const att::SpectrumLine &l : merged) {
+        p += l.weight;
+        e += l.energy * l.weight;
+    }
+    EXPECT_NEAR(p / photons, 1, 1e-12);
+    EXPECT_NEAR(e / energy, 1, 1e-12);
+    // Lead's K edge at 88.0 keV: lines on its two sides stay apart.
+    const std::vector<att::SpectrumLine> around = att::MergeLines(
+        [&] {
+            std::vector<att::SpectrumLine> v(1001, {87.99, 1});
+            v.back() = {88.01, 1};
+            return v;
+        }(),
+        &labels);
+    ASSERT_EQ(around.size(), 2u);
+    EXPECT_NEAR(around[0].energy, 87.99, 1e-9);
+    EXPECT_NEAR(around[1].energy, 88.01, 1e-9);
+    const std::vector<att::SpectrumLine> few(lines.begin(), lines.begin() + 1000);
+    EXPECT_EQ(att::MergeLines(few, &labels).size(), 1000u);
+}
+
+}  // namespace

@@ -93,8 +93,19 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
                         std::optional<double> activity, std::optional<double> cutoff,
                         std::vector<std::string> *warnings);
 
+// A shaped source follows every line along every ray: past this many lines, those of one emitter
+// within kMergedWidth of each other's energy, no absorption edge of any element between them, are
+// merged into one line of their photons at their mean energy (a spectrum of 100,000 lines comes to
+// at most some 2,000).
+constexpr std::size_t kMostShapedLines = 1000;
+constexpr double kMergedWidth = 0.005;
+
+// The lines merged as a shaped source takes them, and the labels with them (none, or one a line).
+std::vector<SpectrumLine> MergeLines(const std::vector<SpectrumLine> &lines, std::vector<std::string> *labels);
+
 // The source of the lines of `source` spread over the shape of the plan (its fill and clad, to the
-// tolerance if given), and what the summary says of it (shape, fill, clad) added to `said`. Where
+// tolerance if given; its lines merged past kMostShapedLines), and what the summary says of it
+// (shape, fill, clad, lines merged) added to `said`. Where
 // the lines are per unit of the shape's measure (`per`), they are times its volume, mass, area or
 // length, which the summary gives too. Throws Error for a shape, fill or clad that cannot be used,
 // and a measure the shape does not have.
