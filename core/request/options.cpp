@@ -328,11 +328,11 @@ const std::vector<OptionInfo> kOptions = {
          }
      }},
     {'\0', "kerma-per-patient", "K",
-     "of --barrier: the unshielded air kerma per patient at 1 m, mGy, in\n"
-     "place of the data's for the workload",
+     "of --barrier: the unshielded air kerma per patient at 1 m (mGy by\n"
+     "default, or 2.3mGy, 500uGy), in place of the data's for the workload",
      nullptr, false,
      [](Request &r, std::string_view v) {
-         r.kerma_per_patient = ParseBarrierNumber(v, "air kerma per patient");
+         r.kerma_per_patient = ParseKermaPerPatient(v);
      }},
     {'\0', "scatter", "ANGLE",
      "of a secondary --barrier: side (leakage and 90-degree scatter, the\n"

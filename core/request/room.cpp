@@ -142,9 +142,17 @@ Room ReadRoom(std::string_view text, const std::string &name)
     if (room.barriers.empty())
         throw Error(name + ": no barrier in the room (a line a barrier: its name, a colon and its options)");
     for (RoomBarrier &b : room.barriers) {
-        // Every source of a barrier asks the materials of its first.
+        // Every source of a barrier asks the materials any of its lines names, in the order named.
+        // (A line that names none asks lead's, as a barrier of one line does.)
+        std::vector<std::string> materials;
+        const bool named = std::any_of(b.sources.begin(), b.sources.end(),
+                                       [](const BarrierQuestion &q) { return !q.materials.empty(); });
+        for (const BarrierQuestion &q : b.sources)
+            for (const std::string &m : q.materials.empty() && named ? std::vector<std::string>{"lead"} : q.materials)
+                if (std::find(materials.begin(), materials.end(), m) == materials.end())
+                    materials.push_back(m);
         for (BarrierQuestion &q : b.sources)
-            q.materials = b.sources[0].materials;
+            q.materials = materials;
         try {
             b.answer = SolveBarrierOfSources(b.sources);
         } catch (const Error &error) {

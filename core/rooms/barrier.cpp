@@ -360,25 +360,49 @@ double ParseBarrierNumber(std::string_view text, const char *what)
     return *value;
 }
 
-double ParseGoal(std::string_view text)
+namespace {
+
+struct KermaUnit {
+    std::string_view unit;
+    double mgy;
+};
+
+// A number above 0 in mGy, or with one of the units (a blank before it allowed); empty otherwise.
+std::optional<double> InMilligray(std::string_view text, const std::vector<KermaUnit> &units)
 {
-    static const struct {
-        const char *unit;
-        double mgy;
-    } kUnits[] = {{"mGy/week", 1}, {"mGy/wk", 1}, {"uGy/week", 1e-3}, {"uGy/wk", 1e-3}};
-    for (const auto &u : kUnits) {
-        const std::string_view unit = u.unit;
-        if (text.size() > unit.size() && text.substr(text.size() - unit.size()) == unit) {
-            const std::optional<double> value = WholeNumber(text.substr(0, text.size() - unit.size()));
-            if (value && *value > 0)
+    for (const KermaUnit &u : units)
+        if (text.size() > u.unit.size() && text.substr(text.size() - u.unit.size()) == u.unit) {
+            std::string_view number = text.substr(0, text.size() - u.unit.size());
+            while (!number.empty() && number.back() == ' ')
+                number.remove_suffix(1);
+            const std::optional<double> value = WholeNumber(number);
+            if (value && *value > 0 && std::isfinite(*value * u.mgy))
                 return *value * u.mgy;
         }
-    }
     const std::optional<double> value = WholeNumber(text);
-    if (!value || !(*value > 0))
-        throw Error("bad design goal " + Quoted(text) +
-                    ": an air kerma a week above 0, mGy/week by default or with its unit (0.1mGy/week, 20uGy/week)");
-    return *value;
+    if (value && *value > 0)
+        return value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+double ParseGoal(std::string_view text)
+{
+    if (const std::optional<double> mgy = InMilligray(text, {{"mGy/week", 1}, {"mGy/wk", 1}, {"uGy/week", 1e-3},
+                                                             {"uGy/wk", 1e-3}, {"\xC2\xB5Gy/week", 1e-3}}))
+        return *mgy;
+    throw Error("bad design goal " + Quoted(text) +
+                ": an air kerma a week above 0, mGy/week by default or with its unit (0.1mGy/week, 20uGy/week)");
+}
+
+double ParseKermaPerPatient(std::string_view text)
+{
+    if (const std::optional<double> mgy =
+            InMilligray(text, {{"mGy", 1}, {"uGy", 1e-3}, {"\xC2\xB5Gy", 1e-3}, {"Gy", 1e3}}))
+        return *mgy;
+    throw Error("bad air kerma per patient " + Quoted(text) +
+                ": an air kerma at 1 m above 0, mGy by default or with its unit (2.3mGy, 500uGy)");
 }
 
 BarrierAnswer SolveBarrier(const BarrierQuestion &q)

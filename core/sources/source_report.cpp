@@ -147,6 +147,9 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
         throw Error("bad cutoff " + NumberText(cutoff) + " keV: " + fault);
     if (nuclides.empty())
         throw Error("no nuclide given");
+    if (activity && std::all_of(nuclides.begin(), nuclides.end(), [](const NuclideAmount &n) { return n.activity; }))
+        throw Error("the activity of all (" + NumberText(*activity) + " Bq) is for the nuclides given without their "
+                    "own, and each here has its own: give one or the other");
     std::vector<SpectrumLine> lines;
     std::vector<std::string> labels, without;  // the emitter of each line; nuclides of no photon line
     NuclideSource out{PointSource({{1, 1}}), ActivityPer::kWhole, {}, cutoff, {}, {}};

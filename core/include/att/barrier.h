@@ -124,6 +124,8 @@ double ParseBarrierNumber(std::string_view text, const char *what);
 // A design goal, air kerma a week: a number with an optional unit mGy/week (the default),
 // uGy/week or mGy/wk. Returns mGy/week; throws Error naming the text.
 double ParseGoal(std::string_view text);
+// The air kerma per patient at 1 m, mGy: a number (mGy) or with its unit (2.3mGy, 500uGy). Throws Error.
+double ParseKermaPerPatient(std::string_view text);
 
 }  // namespace att
 
