@@ -526,7 +526,7 @@ TEST(LayeredBuildup, PointSourceBehindLayers)
     ASSERT_TRUE(parted.broad_other);
     EXPECT_NEAR(*parted.broad_other, rates({"20cm concrete", "0.1mm Pb"}).broad, 1e-9);
     EXPECT_TRUE(std::any_of(parted.warnings.begin(), parted.warnings.end(), [](const std::string &w) {
-        return w.find("the layered buildup is uncertain here") != std::string::npos;
+        return w.find("the layered buildup is uncertain") != std::string::npos;
     }));
 }
 

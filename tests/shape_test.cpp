@@ -270,7 +270,7 @@ TEST(Shape, ManyLinesMergedWithinTheDataResolution)
     double photons = 0, energy = 0;
     for (int i = 0; i < 100000; ++i) {
         const double e = 20 * std::pow(10.0, 2.2 * ((i * 7919) % 100000) / 100000.0);
-        lines.push_back({e, 1 + i % 7});
+        lines.push_back({e, 1.0 + i % 7});
         photons += lines.back().weight;
         energy += e * lines.back().weight;
     }

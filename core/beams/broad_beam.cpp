@@ -2,6 +2,7 @@
 // which the broad beam lets a transmission through.
 #include <att/quantity.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -26,6 +27,8 @@ std::optional<std::string> Evaluator::TakeDeeperRows() const
 {
     if (deeper_rows_.empty())
         return std::nullopt;
+    // A row's several broad-beam columns add its energy once each: once it is said.
+    deeper_rows_.erase(std::unique(deeper_rows_.begin(), deeper_rows_.end()), deeper_rows_.end());
     std::vector<std::string> energies;
     for (std::size_t i = 0; i < deeper_rows_.size() && i < 8; ++i)
         energies.push_back(NumberText(deeper_rows_[i]) + " keV");
@@ -53,8 +56,8 @@ double Evaluator::StackBuildup(const std::vector<double> &depths, double energy,
         const double o = LayeredBuildup(factors, depths, energy, side, deeper, other, nearest);
         if (b > 2 * o || o > 2 * b)
             Say(kSaidRules, "the buildup factor of these layers is uncertain at " + NumberText(energy) +
-                                " keV: " + LayerRuleName(rule) + "'s rule gives " + NumberText(b, 4) + ", " +
-                                LayerRuleName(other) + "'s " + NumberText(o, 4) +
+                                " keV: " + NumberText(b, 4) + " by " + LayerRuleWords(rule) + ", " +
+                                NumberText(o, 4) + " by " + LayerRuleWords(other) +
                                 " (more than a factor of 2 apart; no rule is known to hold for such layers)");
     }
     return b;

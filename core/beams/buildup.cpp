@@ -175,6 +175,25 @@ double GpBuildup(const GpCoefficients &p, double mfp)
     return 1 + (p.b - 1) * ratio;
 }
 
+const char *LayerRuleWords(LayerRule rule)
+{
+    switch (rule) {
+    case LayerRule::kBroder: return "Broder's rule";
+    case LayerRule::kLast: return "the last layer's";
+    case LayerRule::kLarger: return "the larger of Broder's and the last layer's";
+    case LayerRule::kSmaller: return "the smaller of them";
+    }
+    return "";
+}
+
+std::string RulesApart(double rate, double other_rate, LayerRule rule, const std::string &unit)
+{
+    const double apart = std::fabs(rate - other_rate) / std::max(rate, other_rate);
+    return "the rules of layers part by " + NumberText(100 * apart, 2) + " % here: " + NumberText(rate, 6) + " " +
+           unit + " by " + LayerRuleWords(rule) + ", " + NumberText(other_rate, 6) + " " + unit + " by " +
+           LayerRuleWords(OtherRule(rule)) + ": the layered buildup is uncertain";
+}
+
 std::string MeanFreePaths(double mfp)
 {
     char text[kNumberTextSize];

@@ -398,11 +398,8 @@ void PointKernel::Summarize(const Tally &tally, double distance, DoseRates *rate
     if (tally.rules_apart) {
         rates->broad_other = tally.broad_other;
         const LayerRule rule = options.rule;
-        const LayerRule o = OtherRule(rule);
         const std::string unit = DoseRateUnit(options.dose);
-        rates->warnings.push_back("the broad-beam rate is " + NumberText(rates->broad, 6) + " " + unit + " by " +
-                                  LayerRuleName(rule) + "'s rule of layers and " + NumberText(tally.broad_other, 6) +
-                                  " " + unit + " by " + LayerRuleName(o) + "'s: the layered buildup is uncertain here");
+        rates->warnings.push_back(RulesApart(rates->broad, tally.broad_other, rule, unit));
     }
     if (tally.nearest > 0.01 * rates->broad) {
         const auto [named, one] = LinesNamed(tally.nearest_lines, rates->broad);

@@ -590,7 +590,8 @@ public:
                 throw Error("the point lies in the source or its clad: no slab stands between them");
             normal_ = SlabNormal(shape, point);
             room_ = Dot(normal_, point) - Reach(shape, grow, normal_);
-            if (slab_thickness > room_)
+            // Slabs that fill the room exactly may exceed it by the numbers' rounding: they fit.
+            if (slab_thickness > room_ * (1 + 1e-12) + 1e-12)
                 throw Error("the slabs (" + NumberText(slab_thickness) +
                             " cm) do not fit between the source and the point (" + NumberText(room_) + " cm)");
         }
@@ -673,7 +674,7 @@ public:
             // Each other kind of warning once, as the first ray that gave it says it.
             for (const std::string &warning : at.warnings) {
                 const std::string kind = WarningKind(warning);
-                if (kind.rfind("the broad-beam rate is", 0) == 0 ||
+                if (kind.rfind("the rules of layers part", 0) == 0 ||
                     std::find(kinds_.begin(), kinds_.end(), kind) != kinds_.end())
                     continue;
                 kinds_.push_back(kind);
@@ -757,12 +758,8 @@ private:
         base.dose = options_.dose;
         base.warnings = warnings_;
         if (base.broad_other) {
-            const LayerRule o = OtherRule(options_.rule);
             const std::string unit = DoseRateUnit(options_.dose);
-            base.warnings.push_back("the broad-beam rate is " + NumberText(base.broad, 6) + " " + unit + " by " +
-                                    LayerRuleName(options_.rule) + "'s rule of layers and " +
-                                    NumberText(*base.broad_other, 6) + " " + unit + " by " + LayerRuleName(o) +
-                                    "'s: the layered buildup is uncertain here");
+            base.warnings.push_back(RulesApart(base.broad, *base.broad_other, options_.rule, unit));
         }
         return base;
     }

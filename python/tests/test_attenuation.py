@@ -496,7 +496,7 @@ def test_broad_beam_buildup_and_point_sources(tmp_path):
     layered = att.Stack([("concrete", "20cm"), ("Pb", "0.1mm")])
     # By default the larger of Broder's and the back's media's (here concrete's, the lead being thin).
     assert co.air_kerma_rate(100, layered) == pytest.approx(83.5425, rel=1e-6)
-    with pytest.warns(UserWarning, match="by broder's rule of layers and 40.7806 uGy/h by last's"):
+    with pytest.warns(UserWarning, match="83.5116 uGy/h by Broder's rule, 40.7806 uGy/h by the last layer's"):
         assert co.air_kerma_rate(100, layered, rule="broder") == pytest.approx(83.5116, rel=1e-6)
     with pytest.warns(UserWarning, match="uncertain"):
         assert co.air_kerma_rate(100, layered, rule="last") == pytest.approx(40.7806, rel=1e-6)

@@ -203,6 +203,13 @@ inline LayerRule OtherRule(LayerRule rule)
 LayerRule ParseLayerRule(std::string_view name);
 const char *LayerRuleName(LayerRule rule);
 
+// What a rule gives, as a sentence says it: "Broder's rule", "the last layer's", "the larger of
+// Broder's and the last layer's", "the smaller of them".
+const char *LayerRuleWords(LayerRule rule);
+
+// The warning where two rules of layers part: by how much, each rate and its rule, once.
+std::string RulesApart(double rate, double other_rate, LayerRule rule, const std::string &unit);
+
 // B of layers in beam order by the rule, each layer's B at a depth by b(i, depth) (mean free paths
 // from the front of the first layer): by the last rule, the last layer with a thickness at the
 // whole depth; by Broder's, B_1(X_1) and what each later layer adds, B_n(X_n) - B_n(X_(n-1)),
