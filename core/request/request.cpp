@@ -328,9 +328,6 @@ std::vector<Layer> PlanSourceLayers(const Request &r, std::vector<Layer> layers)
         Refuse("ENERGY", "--source takes no energies: they are the source's");
     if (r.target && (layers.empty() || layers.back().thickness))
         Refuse("--target", "--target finds the thickness of the last layer: give it without one, as -L Pb");
-    if (!r.points.empty() && !layers.empty() && !layers.back().thickness)
-        Refuse("--at", "at a point (--at) each layer has its thickness: the thickness of an open layer is found at "
-                       "a --distance");
     return layers;
 }
 

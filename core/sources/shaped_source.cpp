@@ -833,11 +833,17 @@ std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vecto
                                                                 std::vector<Layer> layers, const Lookup &lookup,
                                                                 RateOptions options, bool broad) const
 {
-    CheckThicknessQuestion(rates, layers, options.dose);
     if (!(distance > 0) || !std::isfinite(distance))
         throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
+    return ThicknessesAt(rates, PointAt(distance), std::move(layers), lookup, options, broad);
+}
+
+std::vector<std::optional<double>> ShapedSource::ThicknessesAt(const std::vector<double> &rates, const Point3 &point,
+                                                               std::vector<Layer> layers, const Lookup &lookup,
+                                                               RateOptions options, bool broad) const
+{
+    CheckThicknessQuestion(rates, layers, options.dose);
     layers.back().thickness = 0;
-    const Point3 point = PointAt(distance);
     Integration integration(shape_, lines_, fill_, clad_, point, layers, lookup, options);
     double before = 0;
     for (const Layer &layer : layers)

@@ -335,7 +335,15 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
 DoseRates PointSource::RatesAt(const Point3 &point, const std::vector<Layer> &layers, const Lookup &lookup,
                                RateOptions options) const
 {
-    return Rates(std::sqrt(point.x * point.x + point.y * point.y + point.z * point.z), layers, lookup, options);
+    return Rates(std::hypot(std::hypot(point.x, point.y), point.z), layers, lookup, options);
+}
+
+std::vector<std::optional<double>> PointSource::ThicknessesAt(const std::vector<double> &rates, const Point3 &point,
+                                                              std::vector<Layer> layers, const Lookup &lookup,
+                                                              RateOptions options, bool broad) const
+{
+    return ThicknessesFor(rates, std::hypot(std::hypot(point.x, point.y), point.z), std::move(layers), lookup, options,
+                          broad);
 }
 
 std::vector<double> PointSource::RatesOfLast(const std::vector<double> &thicknesses, double distance,

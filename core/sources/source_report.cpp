@@ -5,6 +5,7 @@
 
 #include <att/dose.h>
 #include <att/error.h>
+#include <att/library.h>
 #include <att/nuclide.h>
 #include <att/number.h>
 
@@ -454,9 +455,16 @@ void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *repo
     const std::string &name = report->name, &unit = report->unit;
     DoseRates &rates = report->rates;
     // The thickness of the last layer: for the target, or halving and tenthing the rate.
+    // At the distance, or at a point of the source's frame.
+    const auto rates_with = [&](const std::vector<Layer> &with) {
+        return q.point ? source.RatesAt(*q.point, with, q.lookup, q.options)
+                       : source.Rates(q.distance, with, q.lookup, q.options);
+    };
+    const std::string within = q.point ? "between the source and the point" : "within the distance (" +
+                                                                                 NumberText(q.distance) + " cm)";
     std::vector<Layer> before = layers;
     before.back().thickness = 0;
-    rates = source.Rates(q.distance, before, q.lookup, q.options);
+    rates = rates_with(before);
     std::vector<std::string> beyond;     // what no thickness within the distance reaches
     std::vector<std::string> unsettled;  // the beams without an equilibrium TVL
     for (const bool broad : {true, false}) {
@@ -467,15 +475,15 @@ void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *repo
         for (int decade = 1; !q.target && decade <= kDecades; ++decade)
             asked.push_back(start * std::pow(10.0, -decade));
         const std::vector<std::optional<double>> t =
-            source.ThicknessesFor(asked, q.distance, layers, q.lookup, q.options, broad);
+            q.point ? source.ThicknessesAt(asked, *q.point, layers, q.lookup, q.options, broad)
+                    : source.ThicknessesFor(asked, q.distance, layers, q.lookup, q.options, broad);
         if (q.target) {
             if (!t[0])
-                throw Error("no thickness of " + Quoted(layers.back().material.name()) + " within the distance (" +
-                            NumberText(q.distance) + " cm) brings the rate down to " + NumberText(*q.target) +
-                            " " + unit);
+                throw Error("no thickness of " + Quoted(layers.back().material.name()) + " " + within +
+                            " brings the rate down to " + NumberText(*q.target) + " " + unit);
             std::vector<Layer> found_layers = layers;
             found_layers.back().thickness = *t[0];
-            const DoseRates at = source.Rates(q.distance, found_layers, q.lookup, q.options);
+            const DoseRates at = rates_with(found_layers);
             found->push_back({"thickness_" + beam, *t[0], "cm"});
             found->push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
             (broad ? report->thickness_broad : report->thickness_narrow) = *t[0];
@@ -518,8 +526,8 @@ void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *repo
                                  "equilibrium TVL, and n TVLs do not give a reduction of 10^n; --target gives "
                                  "the thickness for a rate");
     if (!beyond.empty())
-        rates.warnings.push_back("no thickness of " + Quoted(layers.back().material.name()) +
-                                 " within the distance (" + NumberText(q.distance) + " cm) reaches " +
+        rates.warnings.push_back("no thickness of " + Quoted(layers.back().material.name()) + " " + within +
+                                 " reaches " +
                                  Listed(beyond, "and") + ": " + (beyond.size() == 1 ? "it is" : "they are") +
                                  " given as none");
 }
@@ -547,8 +555,15 @@ void AddTransport(const SourceQuestion &q, const DoseRates &rates, const std::st
             p.layers.push_back({l.material, *l.thickness});
         shield += *l.thickness;
     }
+    // A source in air with none: the air to the point is the medium (--air), as in the standard
+    // problem of a point source in an infinite medium of air.
+    if (p.layers.empty() && q.options.air && !q.point) {
+        p.layers.push_back({DryAir(), q.distance});
+        shield = q.distance;
+    }
     if (p.layers.empty())
-        throw Error("--transport follows the photons through a shield: give its layers (-L, or MATERIAL -x)");
+        throw Error("--transport follows the photons through a shield: give its layers (-L, or MATERIAL -x), or "
+                    "with --air the air to the distance");
     const bool spheres = settings.geometry == TransportGeometry::kSpheres;
     double tally = shield;
     if (spheres && q.options.air && q.distance > shield) {
@@ -604,9 +619,6 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
     std::vector<SummaryItem> found;
     DoseRates &rates = report.rates;
     std::optional<DoseRates> at_target;
-    if (report.open && q.point)
-        throw Error("at a point of the source's frame each layer has its thickness: the thickness of an open "
-                    "layer is found at a distance");
     if (report.open)
         OpenLayer(source, q, &report, &found, &at_target);
     else if (q.point)

@@ -97,6 +97,9 @@ public:
     std::vector<std::optional<double>> ThicknessesFor(const std::vector<double> &rates, double distance,
                                                       std::vector<Layer> layers, const Lookup &lookup = {},
                                                       RateOptions options = {}, bool broad = true) const override;
+    std::vector<std::optional<double>> ThicknessesAt(const std::vector<double> &rates, const Point3 &point,
+                                                     std::vector<Layer> layers, const Lookup &lookup = {},
+                                                     RateOptions options = {}, bool broad = true) const override;
     std::vector<double> RatesOfLast(const std::vector<double> &thicknesses, double distance, std::vector<Layer> layers,
                                     const Lookup &lookup = {}, RateOptions options = {},
                                     bool broad = true) const override;

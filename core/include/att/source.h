@@ -59,6 +59,12 @@ public:
                                                               std::vector<Layer> layers, const Lookup &lookup = {},
                                                               RateOptions options = {}, bool broad = true) const = 0;
 
+    // The same at a point of the source's frame (cm) in place of a distance: the layers as slabs
+    // between the source and the point.
+    virtual std::vector<std::optional<double>> ThicknessesAt(const std::vector<double> &rates, const Point3 &point,
+                                                             std::vector<Layer> layers, const Lookup &lookup = {},
+                                                             RateOptions options = {}, bool broad = true) const = 0;
+
     // The rates (the sum over the lines) with the last layer at each thickness (cm), by the broad
     // beam or the narrow. Throws Error as Rates does, and for a thickness beyond what the
     // distance leaves.
@@ -105,6 +111,9 @@ public:
     // At the point's distance from the origin.
     DoseRates RatesAt(const Point3 &point, const std::vector<Layer> &layers, const Lookup &lookup = {},
                       RateOptions options = {}) const override;
+    std::vector<std::optional<double>> ThicknessesAt(const std::vector<double> &rates, const Point3 &point,
+                                                     std::vector<Layer> layers, const Lookup &lookup = {},
+                                                     RateOptions options = {}, bool broad = true) const override;
 
     // From one look at the rate against the thickness, each line's coefficients taken once, not
     // at each thickness tried.
