@@ -94,14 +94,16 @@ void DefineRates(py::class_<att::Source> &source)
         py::arg("per_line") = false, py::arg("rule") = "larger", py::arg("dose") = "air_kerma",
         py::arg("air") = false, py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials",
         py::arg("extrapolate") = false,
-        "air_kerma_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"larger\",\n"
-        "dose=\"air_kerma\", air=False, buildup_medium=None, interp, extrapolate)\n"
+        "dose_rate(distance, stack=None, buildup=True, *, per_line=False, rule=\"larger\",\n"
+        "dose=\"air_kerma\", air=False, buildup_medium=None, interp, extrapolate); air_kerma_rate is its\n"
+        "older name, the same method, whatever the dose.\n"
         "dose: \"air_kerma\" (uGy/h), \"hstar10\" (ambient dose equivalent, uSv/h), \"effective-AP\"\n"
         "(-PA, -LLAT, -RLAT, -ROT, -ISO: effective dose, uSv/h) or \"exposure\" (mR/h); air=True counts\n"
         "the air between the source and the point (narrow beam); buildup_medium (a Material or a name:\n"
         "\"water\") takes that one medium's B at the layers' whole depth in place of their own by the rule,\n"
         "as point-kernel codes commonly do.\n"
-        "The air-kerma rate (uGy/h) at `distance` (cm, a text with a unit: \"1m\", or an array of\n"
+        "The rate of the dose (the air-kerma rate, uGy/h, by default) at `distance` (cm, a text with a\n"
+        "unit: \"1m\", or an array of\n"
         "distances, giving an array of their shape) from the source,\n"
         "bare or behind the Stack: by the broad beam (buildup=True: S E (mu_en/rho)_air B exp(-depth) /\n"
         "(4 pi R^2), B the exposure buildup factor of the layers by the rule (\"larger\", \"broder\" or \"last\"),\n"
@@ -138,8 +140,8 @@ void DefineRatesAt(py::class_<att::Source> &source)
         py::arg("point"), py::arg("stack") = py::none(), py::arg("buildup") = true, py::kw_only(),
         py::arg("rule") = "larger", py::arg("dose") = "air_kerma", py::arg("air") = false,
         py::arg("buildup_medium") = py::none(), py::arg("interp") = "partials", py::arg("extrapolate") = false,
-        "air_kerma_rate_at((x, y, z), stack=None, buildup=True, *, rule, dose, air, buildup_medium, interp,\n"
-        "extrapolate): the rate as air_kerma_rate gives it, at a point of the source's frame (cm, or texts\n"
+        "dose_rate_at((x, y, z), stack=None, buildup=True, *, rule, dose, air, buildup_medium, interp,\n"
+        "extrapolate) (or air_kerma_rate_at, its older name): the rate as dose_rate gives it, at a point of the source's frame (cm, or texts\n"
         "with a unit): a point source stands at the origin, a ShapedSource lies as its shape says; the\n"
         "stack's layers are slabs perpendicular to the line from the source (a shape's axis or centre)\n"
         "to the point.");
@@ -285,22 +287,30 @@ void DefineShapedSource(py::module_ &module)
         "ShapedSource(source, shape, *, fill=None, clad=None, tolerance=1e-3): the lines of a source\n"
         "(a PointSource) spread evenly over a shape: \"line length=2m\", \"disk radius=30cm\",\n"
         "\"rectangle x=1m y=2m\", \"sphere radius=5cm\", \"cylinder radius=28.6cm height=88cm\" or\n"
-        "\"box x=1m y=1m z=50cm\"; fill is its own material (a Material with a density, or a name),\n"
-        "clad a wall around it, a (material, thickness) pair. air_kerma_rate(distance, stack) gives\n"
+        "\"box x=1m y=1m z=50cm\"; fill is its own material (a Material with a density, a name, or a\n"
+        "text with its density as attcalc takes it, \"concrete@1.5\"), clad a wall around it, a\n"
+        "(material, thickness) pair or a text, \"1.5mm Fe\". air_kerma_rate(distance, stack) gives\n"
         "the rates at the point on the x axis at the distance from its surface (a cylinder's side at\n"
         "mid-height), the stack's layers as slabs before it, the point kernel integrated over the\n"
-        "shape until two estimates agree within the tolerance (last_estimate). thickness_for is not\n"
-        "computed yet for a shape.");
+        "shape until two estimates agree within the tolerance (last_estimate); thickness_for the\n"
+        "thickness of the stack's last layer for a rate, as for a point source.");
     shaped.def(py::init([](const att::Source &source, const std::string &shape, const py::object &fill,
                            const py::object &clad, double tolerance) {
+                   // The texts attcalc takes ("concrete@1.5", "1.5mm Fe"), or a Material and a pair.
                    std::optional<att::Material> material;
-                   if (!fill.is_none())
+                   if (py::isinstance<py::str>(fill))
+                       material = Core([&] { return att::ParseMaterial(fill.cast<std::string>()); });
+                   else if (!fill.is_none())
                        material = MaterialOf(fill);
                    std::optional<att::Layer> wall;
-                   if (!clad.is_none()) {
+                   if (py::isinstance<py::str>(clad)) {
+                       wall = Core([&] { return att::ParseLayer(clad.cast<std::string>()); });
+                       if (!wall->thickness)
+                           throw py::value_error("a clad has its thickness: \"1.5mm Fe\"");
+                   } else if (!clad.is_none()) {
                        const py::tuple pair = clad.cast<py::tuple>();
                        if (pair.size() != 2)
-                           throw py::value_error("a clad is a (material, thickness) pair");
+                           throw py::value_error("a clad is a (material, thickness) pair or a text, \"1.5mm Fe\"");
                        wall = att::Layer{MaterialOf(pair[0]), AsDouble(pair[1], "thickness", att::ParseThickness)};
                    }
                    return Core([&] {
@@ -337,6 +347,9 @@ void DefineSource(py::module_ &module)
     DefineRates(source);
     DefineThicknessFor(source);
     DefineRatesAt(source);
+    // Names that fit every dose quantity; the old ones stay for the scripts that use them.
+    source.attr("dose_rate") = source.attr("air_kerma_rate");
+    source.attr("dose_rate_at") = source.attr("air_kerma_rate_at");
     DefinePointSource(point);
     DefineShapedSource(module);
 }

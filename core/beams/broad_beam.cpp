@@ -55,7 +55,7 @@ double Evaluator::StackBuildup(const std::vector<double> &depths, double energy,
         const LayerRule other = OtherRule(rule);
         const double o = LayeredBuildup(factors, depths, energy, side, deeper, other, nearest);
         if (b > 2 * o || o > 2 * b)
-            Say(kSaidRules, "the buildup factor of these layers is uncertain at " + NumberText(energy) +
+            Say(kSaidRules, kLayersUncertainAt + NumberText(energy) +
                                 " keV: " + NumberText(b, 4) + " by " + LayerRuleWords(rule) + ", " +
                                 NumberText(o, 4) + " by " + LayerRuleWords(other) +
                                 " (more than a factor of 2 apart; no rule is known to hold for such layers)");

@@ -381,9 +381,11 @@ LineRate PointKernel::TabulatedLineAt(std::size_t index, const std::vector<doubl
 void PointKernel::Summarize(const Tally &tally, double distance, DoseRates *rates) const
 {
     const RateOptions &options = options_;
+    // (Of a source, the rules of layers are said once for its rate, not line by line.)
     if (shield_)
         for (std::string &warning : shield_->TakeWarnings())
-            rates->warnings.push_back(std::move(warning));
+            if (warning.rfind(kLayersUncertainAt, 0) != 0)
+                rates->warnings.push_back(std::move(warning));
     if (!deeper_.empty())
         rates->warnings.push_back(deeper_);
     if (tally.kerma_total > 0 && tally.kerma_uncounted > 0)
@@ -397,9 +399,8 @@ void PointKernel::Summarize(const Tally &tally, double distance, DoseRates *rate
     }
     if (tally.rules_apart) {
         rates->broad_other = tally.broad_other;
-        const LayerRule rule = options.rule;
-        const std::string unit = DoseRateUnit(options.dose);
-        rates->warnings.push_back(RulesApart(rates->broad, tally.broad_other, rule, unit));
+        if (RulesPartWidely(rates->broad, tally.broad_other))
+            rates->warnings.push_back(RulesApart(rates->broad, tally.broad_other, options.rule, DoseRateUnit(options.dose)));
     }
     if (tally.nearest > 0.01 * rates->broad) {
         const auto [named, one] = LinesNamed(tally.nearest_lines, rates->broad);

@@ -757,10 +757,8 @@ private:
         base.rule = options_.rule;
         base.dose = options_.dose;
         base.warnings = warnings_;
-        if (base.broad_other) {
-            const std::string unit = DoseRateUnit(options_.dose);
-            base.warnings.push_back(RulesApart(base.broad, *base.broad_other, options_.rule, unit));
-        }
+        if (base.broad_other && RulesPartWidely(base.broad, *base.broad_other))
+            base.warnings.push_back(RulesApart(base.broad, *base.broad_other, options_.rule, DoseRateUnit(options_.dose)));
         return base;
     }
 

@@ -9,6 +9,7 @@
 #define ATT_BUILDUP_H
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -206,6 +207,16 @@ const char *LayerRuleName(LayerRule rule);
 // What a rule gives, as a sentence says it: "Broder's rule", "the last layer's", "the larger of
 // Broder's and the last layer's", "the smaller of them".
 const char *LayerRuleWords(LayerRule rule);
+
+// Whether two rules' rates part by 10 % or more: a source's rate is warned of then, once.
+inline bool RulesPartWidely(double rate, double other_rate)
+{
+    return std::fabs(rate - other_rate) >= 0.1 * std::max(rate, other_rate);
+}
+
+// How the warning of a table's row whose rules of layers part begins (a source's rate says it once
+// for all its lines instead).
+constexpr const char *kLayersUncertainAt = "the buildup factor of these layers is uncertain at ";
 
 // The warning where two rules of layers part: by how much, each rate and its rule, once.
 std::string RulesApart(double rate, double other_rate, LayerRule rule, const std::string &unit);
