@@ -631,6 +631,18 @@ def test_transport_gives_no_number_where_too_few_histories_score():
     assert np.isnan(r["buildup"][0][0]) and np.isnan(r["rel_err"][0][0]) and r["scoring"] == [[0]]
 
 
+def test_shapes_take_attcalc_s_texts_and_rates_fit_every_dose():
+    source = att.PointSource.nuclide("Cs-137", "1GBq")
+    by_text = att.ShapedSource(source, "cylinder radius=28.6cm height=88cm", fill="concrete@1.5", clad="1.5mm Fe")
+    by_value = att.ShapedSource(source, "cylinder radius=28.6cm height=88cm", fill=att.Material("concrete", density=1.5),
+                                clad=("Fe", 0.15))
+    assert by_text.dose_rate(100) == by_value.dose_rate(100)
+    with pytest.raises(ValueError, match="a clad has its thickness"):
+        att.ShapedSource(source, "sphere radius=5cm", clad="Fe")
+    assert source.dose_rate(100, dose="hstar10") == source.air_kerma_rate(100, dose="hstar10")
+    assert source.dose_rate_at((100, 0, 0)) == source.air_kerma_rate(100)
+
+
 def test_one_buildup_medium():
     """buildup_medium takes one medium's B at the layers' whole depth: the last layer's own is the
     last rule of layers, exactly; water's behind lead lets through more than lead's; attcalc's
