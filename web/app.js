@@ -197,12 +197,17 @@
     showModes();
   }
 
+  // Whether the last fragment could not be opened: its reason stands in the material's error field,
+  // and the page's example must not replace it.
+  let fragmentRefused = false;
+
   // Fills the form from the fragment; true if it asks for a table.
   function loadFragment() {
     const p = new URLSearchParams(location.hash.slice(1));
     if (![...p.keys()].length) return false;
     clearErrors();
     const r = fragmentRequest(p);
+    fragmentRefused = !r;
     if (!r) return false;
     if (r.room !== undefined) {
       document.querySelector('input[name="task"][value="room"]').checked = true;
@@ -558,9 +563,11 @@
     const run = () => (task() === 'source' ? computeSource() : task() === 'room' ? computeRoom() : compute());
     window.addEventListener('hashchange', () => { if (loadFragment()) run(); });
     if (!loadFragment()) {
-      $('material').value = 'water';
-      $('energies').value = '10, 30, 100, 662, 1250';
-      describeMaterial();
+      if (!fragmentRefused) {
+        $('material').value = 'water';
+        $('energies').value = '10, 30, 100, 662, 1250';
+        describeMaterial();
+      }
     } else {
       run();
     }
