@@ -269,7 +269,7 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
             throw Error("no photon line at an age of " + NumberText(decay.value_or(0)) + " s: the lines of " +
                         Listed(Unique(not_grown), "and") + " have not grown in yet (--decay gives the age)");
         throw Error("every photon line of the nuclides lies below the cutoff (" + NumberText(cutoff) +
-                    " keV): --cutoff 0 (cutoff=0) counts them all");
+                    " keV): a cutoff of 0 counts them all");
     }
     WarnOfBremsstrahlung(betas, lines, &out.warnings);
     if (!options.cutoff && !lines.empty() && !out.below_cutoff.empty()) {
