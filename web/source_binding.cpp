@@ -48,7 +48,7 @@ std::string JsonNumbers(const std::vector<double> &values)
 }
 
 // The points of the plot of the rate against the last layer's thickness.
-constexpr int kCurvePoints = 121;
+constexpr int kCurvePoints = 61;
 
 // The most nuclides and photon lines of a point source the page computes: more is for attcalc.
 constexpr long kMostNuclides = 1000;

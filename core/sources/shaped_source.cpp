@@ -928,13 +928,46 @@ std::vector<double> ShapedSource::RatesOfLast(const std::vector<double> &thickne
                                               std::vector<Layer> layers, const Lookup &lookup, RateOptions options,
                                               bool broad) const
 {
+    auto [narrow, wide] = BothRatesOfLast(thicknesses, distance, layers, lookup, options);
+    return broad ? wide : narrow;
+}
+
+std::pair<std::vector<double>, std::vector<double>> ShapedSource::BothRatesOfLast(
+    const std::vector<double> &thicknesses, double distance, const std::vector<Layer> &given, const Lookup &lookup,
+    RateOptions options) const
+{
+    std::vector<Layer> layers = given;
     if (layers.empty())
         throw Error("no layer to vary the thickness of");
-    std::vector<double> rates;
+    if (!(distance > 0) || !std::isfinite(distance))
+        throw Error("bad distance " + NumberText(distance) + " cm: a distance is a positive number");
+    if (thicknesses.empty())
+        return {};
+    // One integration at fixed panels, those that settle it with no last layer and at the thickest,
+    // as the thickness search takes them: a curve of many points costs a Sum each, not a Settle.
+    layers.back().thickness = 0;
+    Integration integration(shape_, lines_, fill_, clad_, PointAt(distance), layers, lookup, options);
+    double before = 0;
+    for (const Layer &layer : layers)
+        before += *layer.thickness;
+    const double thickest = *std::max_element(thicknesses.begin(), thicknesses.end());
+    for (double t : thicknesses)
+        if (!(t >= 0) || t > (integration.room() - before) * (1 + 1e-12) + 1e-12)
+            throw Error("bad thickness " + NumberText(t) + " cm: from 0 to the room the distance leaves (" +
+                        NumberText(integration.room() - before) + " cm)");
+    std::vector<int> panels, deep;
+    double change = 0;
+    integration.Settle(tolerance_, &change, &panels);
+    integration.SetLast(thickest);
+    integration.Settle(tolerance_, &change, &deep);
+    for (std::size_t i = 0; i < panels.size(); ++i)
+        panels[i] = std::max(panels[i], deep[i]);
+    std::pair<std::vector<double>, std::vector<double>> rates;
     for (double t : thicknesses) {
-        layers.back().thickness = t;
-        const DoseRates r = Rates(distance, layers, lookup, options);
-        rates.push_back(broad ? r.broad : r.narrow);
+        integration.SetLast(t);
+        const DoseRates r = integration.Sum(panels);
+        rates.first.push_back(r.narrow);
+        rates.second.push_back(r.broad);
     }
     return rates;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <att/dose.h>
 #include <att/error.h>
@@ -733,8 +734,8 @@ RateCurve RatesAgainstThickness(const Source &source, const SourceQuestion &q, d
     RateCurve curve;
     for (int i = 0; i < points; ++i)
         curve.thickness.push_back(std::min(most, most * i / (points - 1)));
-    curve.narrow = source.RatesOfLast(curve.thickness, q.distance, q.layers, q.lookup, q.options, false);
-    curve.broad = source.RatesOfLast(curve.thickness, q.distance, q.layers, q.lookup, q.options, true);
+    std::tie(curve.narrow, curve.broad) = source.BothRatesOfLast(curve.thickness, q.distance, q.layers, q.lookup,
+                                                                 q.options);
     return curve;
 }
 

@@ -103,6 +103,9 @@ public:
     std::vector<double> RatesOfLast(const std::vector<double> &thicknesses, double distance, std::vector<Layer> layers,
                                     const Lookup &lookup = {}, RateOptions options = {},
                                     bool broad = true) const override;
+    std::pair<std::vector<double>, std::vector<double>> BothRatesOfLast(
+        const std::vector<double> &thicknesses, double distance, const std::vector<Layer> &layers,
+        const Lookup &lookup = {}, RateOptions options = {}) const override;
 
     // The point on the x axis at `distance` (cm) from the shape's surface (its clad's, if any).
     Point3 PointAt(double distance) const;

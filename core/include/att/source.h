@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <att/buildup.h>
@@ -71,6 +72,16 @@ public:
     virtual std::vector<double> RatesOfLast(const std::vector<double> &thicknesses, double distance,
                                             std::vector<Layer> layers, const Lookup &lookup = {},
                                             RateOptions options = {}, bool broad = true) const = 0;
+
+    // RatesOfLast by the narrow beam and by the broad, both at once (a shape integrates once for
+    // both).
+    virtual std::pair<std::vector<double>, std::vector<double>> BothRatesOfLast(
+        const std::vector<double> &thicknesses, double distance, const std::vector<Layer> &layers,
+        const Lookup &lookup = {}, RateOptions options = {}) const
+    {
+        return {RatesOfLast(thicknesses, distance, layers, lookup, options, false),
+                RatesOfLast(thicknesses, distance, layers, lookup, options, true)};
+    }
 
     // The estimate of the relative error of the last rates, for a source whose rates are integrated
     // (none for a point source).
