@@ -530,15 +530,24 @@ std::string ShapeText(const Shape &shape)
 Point3 ShapedSource::PointAt(double distance) const
 {
     const double clad = clad_ ? *clad_->thickness : 0;
+    double surface = 0;  // the x of the surface the distance is from
+    Point3 at;
     switch (shape_.kind) {
     case ShapeKind::kLine: return {distance, 0, shape_.length / 2};
-    case ShapeKind::kDisk: return {shape_.radius + distance, 0, 0};
-    case ShapeKind::kRectangle: return {shape_.x / 2 + distance, 0, 0};
-    case ShapeKind::kSphere: return {shape_.radius + clad + distance, 0, 0};
-    case ShapeKind::kCylinder: return {shape_.radius + clad + distance, 0, shape_.height / 2};
-    case ShapeKind::kBox: return {shape_.x / 2 + clad + distance, 0, 0};
+    case ShapeKind::kDisk: surface = shape_.radius; break;
+    case ShapeKind::kRectangle: surface = shape_.x / 2; break;
+    case ShapeKind::kSphere: surface = shape_.radius + clad; break;
+    case ShapeKind::kCylinder: surface = shape_.radius + clad; at.z = shape_.height / 2; break;
+    case ShapeKind::kBox: surface = shape_.x / 2 + clad; break;
     }
-    return {};
+    at.x = surface + distance;
+    // A distance lost beside a size some 16 digits larger (1 m from a sphere of 1e30 cm) is no
+    // distance: said, rather than the point taken on the surface.
+    if (!(std::fabs((at.x - surface) - distance) <= 1e-6 * distance))
+        throw Error("the distance " + NumberText(distance) + " cm is lost beside the " +
+                    ShapeNames()[static_cast<int>(shape_.kind)].name + "'s size (" + NumberText(surface) +
+                    " cm) in the numbers' 16 digits: give sizes and distances nearer each other");
+    return at;
 }
 
 DoseRates ShapedSource::RatesAt(const Point3 &point, const std::vector<Layer> &slabs, const Lookup &lookup,
