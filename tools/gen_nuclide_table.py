@@ -107,30 +107,29 @@ def load_isomers(data, nuclides):
     return rows
 
 
+def load_keyed(data, name, columns, nuclides, missing):
+    """The rows of a file of nuclides' facts, its key first: keys of nuclides the library lacks
+    (missing) or has, each number checked."""
+    rows = []
+    for where, fields in elements_table.rows(os.path.join(data, name)):
+        if len(fields) != columns:
+            die(f"{where}: expected {columns} columns")
+        key = fields[0]
+        if not KEY_RE.match(key) or (key in nuclides) == missing:
+            die(f"{where}: {key} is {'in' if missing else 'not in'} the library")
+        number(fields[1], where)
+        rows.append(tuple(fields))
+    return rows
+
+
 def load_missing(data, nuclides):
     """The radioactive daughters the library lacks: (key, half-life in s, as printed)."""
-    rows = []
-    for where, fields in elements_table.rows(os.path.join(data, "nuclide-missing-daughters.tsv")):
-        if len(fields) != 3:
-            die(f"{where}: expected 3 columns")
-        key, half_life, printed = fields
-        if not KEY_RE.match(key) or key in nuclides:
-            die(f"{where}: malformed key, or {key} is in the library")
-        rows.append((key, number(half_life, where), printed))
-    return rows
+    return load_keyed(data, "nuclide-missing-daughters.tsv", 3, nuclides, True)
 
 
 def load_betas(data, nuclides):
     """The mean beta energy per decay (keV) of the nuclides whose bremsstrahlung can matter."""
-    rows = []
-    for where, fields in elements_table.rows(os.path.join(data, "nuclide-beta-energies.tsv")):
-        if len(fields) != 2:
-            die(f"{where}: expected 2 columns")
-        key, energy = fields
-        if key not in nuclides:
-            die(f"{where}: unknown nuclide {key}")
-        rows.append((key, number(energy, where)))
-    return rows
+    return load_keyed(data, "nuclide-beta-energies.tsv", 2, nuclides, False)
 
 
 def load_dose(path, columns):
