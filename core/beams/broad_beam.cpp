@@ -51,11 +51,13 @@ double Evaluator::StackBuildup(const std::vector<double> &depths, double energy,
     const bool deeper = conditions_.lookup.extrapolate;
     const LayerRule rule = conditions_.layer_rule;
     const double b = LayeredBuildup(factors, depths, energy, side, deeper, rule, nearest);
-    if (depths.size() > 1 && !(said_ & kSaidRules)) {
+    // (The lines of a source, which must count at the nearest data, leave the rules to their
+    // source: it says them once for its rate.)
+    if (depths.size() > 1 && absent_ != Absent::kNearest && !(said_ & kSaidRules)) {
         const LayerRule other = OtherRule(rule);
         const double o = LayeredBuildup(factors, depths, energy, side, deeper, other, nearest);
         if (b > 2 * o || o > 2 * b)
-            Say(kSaidRules, kLayersUncertainAt + NumberText(energy) +
+            Say(kSaidRules, "the buildup factor of these layers is uncertain at " + NumberText(energy) +
                                 " keV: " + NumberText(b, 4) + " by " + LayerRuleWords(rule) + ", " +
                                 NumberText(o, 4) + " by " + LayerRuleWords(other) +
                                 " (more than a factor of 2 apart; no rule is known to hold for such layers)");

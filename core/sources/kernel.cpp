@@ -381,11 +381,9 @@ LineRate PointKernel::TabulatedLineAt(std::size_t index, const std::vector<doubl
 void PointKernel::Summarize(const Tally &tally, double distance, DoseRates *rates) const
 {
     const RateOptions &options = options_;
-    // (Of a source, the rules of layers are said once for its rate, not line by line.)
     if (shield_)
         for (std::string &warning : shield_->TakeWarnings())
-            if (warning.rfind(kLayersUncertainAt, 0) != 0)
-                rates->warnings.push_back(std::move(warning));
+            rates->warnings.push_back(std::move(warning));
     if (!deeper_.empty())
         rates->warnings.push_back(deeper_);
     if (tally.kerma_total > 0 && tally.kerma_uncounted > 0)

@@ -214,10 +214,6 @@ inline bool RulesPartWidely(double rate, double other_rate)
     return std::fabs(rate - other_rate) >= 0.1 * std::max(rate, other_rate);
 }
 
-// How the warning of a table's row whose rules of layers part begins (a source's rate says it once
-// for all its lines instead).
-constexpr const char *kLayersUncertainAt = "the buildup factor of these layers is uncertain at ";
-
 // The warning where two rules of layers part: by how much, each rate and its rule, once.
 std::string RulesApart(double rate, double other_rate, LayerRule rule, const std::string &unit);
 

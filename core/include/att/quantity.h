@@ -134,7 +134,8 @@ struct Conditions {
 enum class Absent {
     kError,  // an Error of kind kBeyondData (kDepthOutOfRange)
     kEmpty,  // no value (an empty field of a table), and a warning the first time
-    kNearest,  // the buildup factor at the nearest point of the data (a line a total must count)
+    kNearest,  // the buildup factor at the nearest point of the data (a line a total must count; the
+               // rules of layers are the total's to warn of, not each line's)
 };
 
 // A quantity of one material at an energy from its compiled curve, fast: the coefficients and
