@@ -69,6 +69,12 @@ const Element &ElementNamed(std::string_view text)
     throw Error("unknown element " + Quoted(text) + ": a symbol (Pb) or a name (lead)");
 }
 
+double ThickTargetYield(double z, double kev)
+{
+    const double x = 6e-4 * z * kev / 1000;
+    return x / (1 + x);
+}
+
 std::vector<Edge> ElementEdges(int z)
 {
     const Element &element = ElementByZ(z);

@@ -114,16 +114,6 @@ std::vector<SpectrumLine> Nuclide::Yields(double cutoff) const
     return out;
 }
 
-namespace {
-
-void CheckCutoff(double cutoff)
-{
-    if (const char *fault = CutoffFault(cutoff))
-        throw Error("bad cutoff " + NumberText(cutoff) + " keV: " + fault);
-}
-
-}  // namespace
-
 double Nuclide::AirKermaRateConstant(double cutoff, const Lookup &lookup) const
 {
     CheckCutoff(cutoff);
@@ -539,12 +529,6 @@ double MeanBetaEnergy(const Nuclide &nuclide)
     return 0;
 }
 
-double ThickTargetYield(double z, double kev)
-{
-    const double x = 6e-4 * z * kev / 1000;
-    return x / (1 + x);
-}
-
 std::vector<Nuclide> SearchNuclides(std::string_view word)
 {
     std::vector<Nuclide> found;
@@ -597,6 +581,12 @@ const char *CutoffFault(double kev)
     if (!(kev >= 0) || !std::isfinite(kev))
         return "a cutoff is an energy of zero or more";
     return nullptr;
+}
+
+void CheckCutoff(double kev)
+{
+    if (const char *fault = CutoffFault(kev))
+        throw Error("bad cutoff " + NumberText(kev) + " keV: " + fault);
 }
 
 }  // namespace att

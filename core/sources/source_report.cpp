@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <att/dose.h>
+#include <att/element.h>
 #include <att/error.h>
 #include <att/library.h>
 #include <att/nuclide.h>
@@ -145,8 +146,7 @@ NuclideSource NuclidesSource(const std::vector<NuclideAmount> &nuclides, const N
         if (const char *fault = DurationFault(*decay))
             throw Error("bad decay time " + NumberText(*decay) + " s: " + fault);
     const double cutoff = options.cutoff.value_or(kDefaultCutoff);
-    if (const char *fault = CutoffFault(cutoff))
-        throw Error("bad cutoff " + NumberText(cutoff) + " keV: " + fault);
+    CheckCutoff(cutoff);
     if (nuclides.empty())
         throw Error("no nuclide given");
     if (activity && std::all_of(nuclides.begin(), nuclides.end(), [](const NuclideAmount &n) { return n.activity; }))
@@ -292,8 +292,7 @@ PointSource LinesSource(std::vector<SpectrumLine> lines, const SpectrumReader &r
                         std::optional<double> activity, std::optional<double> cutoff, std::vector<std::string> *warnings)
 {
     if (cutoff) {
-        if (const char *fault = CutoffFault(*cutoff))
-            throw Error("bad cutoff " + NumberText(*cutoff) + " keV: " + fault);
+        CheckCutoff(*cutoff);
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [&](const SpectrumLine &l) { return l.energy < *cutoff; }),
                     lines.end());

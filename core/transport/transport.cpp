@@ -303,8 +303,7 @@ public:
     {
         if (t <= 2 * cutoff)
             return 0;  // (next to nothing: the yield of a few keV is some 1e-6)
-        const double a = 6e-4 * z_ * t / 1000;
-        const double yield = a / (1 + a);
+        const double yield = ThickTargetYield(z_, t);
         return 2 * yield / t * (t * std::log(t / cutoff) - (t - cutoff));
     }
 

@@ -41,6 +41,11 @@ const Element &ElementNamed(std::string_view text);
 // The element's absorption edges within the tables (1 keV to 20 MeV), highest energy first.
 std::vector<Edge> ElementEdges(int z);
 
+// The fraction of an electron's kinetic energy (keV) that it radiates as bremsstrahlung while it
+// stops in a thick target of atomic number z (Koch and Motz's estimate): 6e-4 Z E / (1 + 6e-4 Z E),
+// E in MeV.
+double ThickTargetYield(double z, double kev);
+
 }  // namespace att
 
 #endif

@@ -157,10 +157,6 @@ double AirKermaRateConstant(const Nuclide &nuclide, double cutoff = kDefaultCuto
 // matter beside its lines (data/nuclide-beta-energies.tsv); 0 where the data do not give it.
 double MeanBetaEnergy(const Nuclide &nuclide);
 
-// The fraction of an electron's kinetic energy (keV) that it radiates as bremsstrahlung while it
-// stops in a thick target of atomic number z: 6e-4 Z E / (1 + 6e-4 Z E), E in MeV.
-double ThickTargetYield(double z, double kev);
-
 // A nuclide as people write it: "Co-60", "co60", "Co60", "60Co", "cobalt-60", "Tc-99m", "99mTc",
 // "Ra-226D" (radium with its daughters). Throws Error for an unknown name, with what it might be.
 Nuclide FindNuclide(std::string_view text);
@@ -185,6 +181,8 @@ const char *DurationFault(double seconds);
 
 // Why a cutoff (keV) cannot be used, or null if it can: a finite energy of zero or more.
 const char *CutoffFault(double kev);
+// Throws Error ("bad cutoff ... keV: ...") for a cutoff that cannot be used.
+void CheckCutoff(double kev);
 
 // Names and words to look for longer than this are no nuclide's (nor its element's).
 constexpr std::size_t kLongestNuclideName = 64;
