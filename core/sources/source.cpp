@@ -332,18 +332,28 @@ std::vector<std::optional<double>> PointSource::ThicknessesFor(const std::vector
         one_mfp);
 }
 
+namespace {
+
+// A point's distance from the origin, without overflow where a coordinate's square exceeds the
+// doubles.
+double FromOrigin(const Point3 &point)
+{
+    return std::hypot(std::hypot(point.x, point.y), point.z);
+}
+
+}  // namespace
+
 DoseRates PointSource::RatesAt(const Point3 &point, const std::vector<Layer> &layers, const Lookup &lookup,
                                RateOptions options) const
 {
-    return Rates(std::hypot(std::hypot(point.x, point.y), point.z), layers, lookup, options);
+    return Rates(FromOrigin(point), layers, lookup, options);
 }
 
 std::vector<std::optional<double>> PointSource::ThicknessesAt(const std::vector<double> &rates, const Point3 &point,
                                                               std::vector<Layer> layers, const Lookup &lookup,
                                                               RateOptions options, bool broad) const
 {
-    return ThicknessesFor(rates, std::hypot(std::hypot(point.x, point.y), point.z), std::move(layers), lookup, options,
-                          broad);
+    return ThicknessesFor(rates, FromOrigin(point), std::move(layers), lookup, options, broad);
 }
 
 std::vector<double> PointSource::RatesOfLast(const std::vector<double> &thicknesses, double distance,

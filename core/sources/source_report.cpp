@@ -445,6 +445,14 @@ namespace {
 // The decades of the rate an open last layer's TVLs go down: to a millionth.
 constexpr int kDecades = 6;
 
+// The source's rates behind the layers where the question asks: at its point of the source's frame,
+// or at its distance.
+DoseRates RatesAsked(const Source &source, const SourceQuestion &q, const std::vector<Layer> &layers)
+{
+    return q.point ? source.RatesAt(*q.point, layers, q.lookup, q.options)
+                   : source.Rates(q.distance, layers, q.lookup, q.options);
+}
+
 // The thicknesses of an open last layer, into `found`: for the target, or the HVL and each
 // decade's TVL, by the broad and the narrow beam; the rates before it into report->rates, and at
 // the target's thickness into *at_target.
@@ -455,16 +463,11 @@ void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *repo
     const std::string &name = report->name, &unit = report->unit;
     DoseRates &rates = report->rates;
     // The thickness of the last layer: for the target, or halving and tenthing the rate.
-    // At the distance, or at a point of the source's frame.
-    const auto rates_with = [&](const std::vector<Layer> &with) {
-        return q.point ? source.RatesAt(*q.point, with, q.lookup, q.options)
-                       : source.Rates(q.distance, with, q.lookup, q.options);
-    };
     const std::string within = q.point ? "between the source and the point" : "within the distance (" +
                                                                                  NumberText(q.distance) + " cm)";
     std::vector<Layer> before = layers;
     before.back().thickness = 0;
-    rates = rates_with(before);
+    rates = RatesAsked(source, q, before);
     std::vector<std::string> beyond;     // what no thickness within the distance reaches
     std::vector<std::string> unsettled;  // the beams without an equilibrium TVL
     for (const bool broad : {true, false}) {
@@ -483,7 +486,7 @@ void OpenLayer(const Source &source, const SourceQuestion &q, SourceReport *repo
                             " brings the rate down to " + NumberText(*q.target) + " " + unit);
             std::vector<Layer> found_layers = layers;
             found_layers.back().thickness = *t[0];
-            const DoseRates at = rates_with(found_layers);
+            const DoseRates at = RatesAsked(source, q, found_layers);
             found->push_back({"thickness_" + beam, *t[0], "cm"});
             found->push_back({name + "_" + beam + "_at_thickness", broad ? at.broad : at.narrow, unit});
             (broad ? report->thickness_broad : report->thickness_narrow) = *t[0];
@@ -621,10 +624,8 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
     std::optional<DoseRates> at_target;
     if (report.open)
         OpenLayer(source, q, &report, &found, &at_target);
-    else if (q.point)
-        rates = source.RatesAt(*q.point, layers, q.lookup, q.options);
     else
-        rates = source.Rates(q.distance, layers, q.lookup, q.options);
+        rates = RatesAsked(source, q, layers);
     for (const std::string &warning : rates.warnings)  // each said once
         if (std::find(report.warnings.begin(), report.warnings.end(), warning) == report.warnings.end())
             report.warnings.push_back(warning);
@@ -638,9 +639,7 @@ SourceReport ReportSource(const Source &source, const SourceQuestion &q, std::ve
     if (!q.below_cutoff.empty()) {
         // What the lines below the cutoff would add to the unshielded rate, as a share of the whole.
         const std::unique_ptr<Source> lines_below = source.WithLines(q.below_cutoff, true);
-        const double below = (q.point ? lines_below->RatesAt(*q.point, {}, q.lookup, q.options)
-                                      : lines_below->Rates(q.distance, {}, q.lookup, q.options))
-                                 .unshielded;
+        const double below = RatesAsked(*lines_below, q, {}).unshielded;
         // (None where both underflow: a point too far for any rate.)
         const double whole = below + rates.unshielded;
         s.push_back({"rate_share_below_cutoff", whole > 0 ? std::optional<double>(below / whole) : std::nullopt, ""});
