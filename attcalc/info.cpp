@@ -156,9 +156,11 @@ bool DescribeNuclide(const std::string &text, const Settings &s)
         line("decays to " + std::string(n->daughters()));
     if (!n->equilibrium().empty())
         line("with its daughters in equilibrium: " + std::string(n->equilibrium()));
+    bool descendants = false;  // members of its chain, or ones the data lack
     try {
         // The descendants counted with it by default, and the lines of theirs its file carries.
         const att::Chain chain(*n);
+        descendants = chain.members().size() > 1 || !chain.missing().empty();
         for (std::size_t k = 1; k < chain.members().size(); ++k) {
             const att::Chain::Member &m = chain.members()[k];
             const std::string half_life = m.nuclide.half_life_text().empty()
@@ -190,11 +192,10 @@ bool DescribeNuclide(const std::string &text, const Settings &s)
     try {
         // The constant a source counts by default, with the chain; the file's own beside it where
         // the chain adds to it.
-        const bool members = att::Chain(*n).members().size() > 1 || !att::Chain(*n).missing().empty();
         for (double cutoff : {0.0, 10.0, 20.0}) {
             const std::string alone = Number(n->AirKermaRateConstant(cutoff, s.conditions.lookup), s.precision);
             line("air-kerma-rate constant, lines from " + Number(cutoff, s.precision) + " keV: " +
-                 (members ? ChainConstant(*n, cutoff, s) + " uGy m2/(h MBq) with its chain in equilibrium; " + alone +
+                 (descendants ? ChainConstant(*n, cutoff, s) + " uGy m2/(h MBq) with its chain in equilibrium; " + alone +
                                 " of " + std::string(n->key()) + " alone"
                           : alone + " uGy m2/(h MBq)"));
         }
