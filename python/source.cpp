@@ -3,6 +3,8 @@
 
 #include "binding.h"
 
+#include <att/request.h>
+
 namespace attpy {
 
 namespace {
@@ -304,9 +306,7 @@ void DefineShapedSource(py::module_ &module)
                        material = MaterialOf(fill);
                    std::optional<att::Layer> wall;
                    if (py::isinstance<py::str>(clad)) {
-                       wall = Core([&] { return att::ParseLayer(clad.cast<std::string>()); });
-                       if (!wall->thickness)
-                           throw py::value_error("a clad has its thickness: \"1.5mm Fe\"");
+                       wall = Core([&] { return att::ParseClad(clad.cast<std::string>()); });
                    } else if (!clad.is_none()) {
                        const py::tuple pair = clad.cast<py::tuple>();
                        if (pair.size() != 2)

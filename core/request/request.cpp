@@ -347,6 +347,14 @@ std::vector<Layer> PlanSpectrumLayers(const Request &r, std::vector<Layer> layer
     return layers;
 }
 
+Layer ParseClad(std::string_view text)
+{
+    Layer layer = ParseLayer(text);
+    if (!layer.thickness)
+        throw Error("a clad has its thickness: '1.5mm Fe'");
+    return layer;
+}
+
 std::optional<ShapePlan> PlanShape(const Request &r)
 {
     if (!r.shape)
@@ -364,12 +372,8 @@ std::optional<ShapePlan> PlanShape(const Request &r)
         throw RequestError(error.what(), "--fill", false);
     }
     try {
-        if (r.clad) {
-            Layer layer = ParseLayer(*r.clad);
-            if (!layer.thickness)
-                throw Error("a clad has its thickness: '1.5mm Fe'");
-            plan.clad = layer;
-        }
+        if (r.clad)
+            plan.clad = ParseClad(*r.clad);
     } catch (const Error &error) {
         throw RequestError(error.what(), "--clad", false, error.kind());
     }

@@ -135,6 +135,9 @@ struct ShapePlan {
 };
 std::optional<ShapePlan> PlanShape(const Request &request);
 
+// A shape's clad as typed, "1.5mm Fe": a layer with its thickness. Throws Error.
+Layer ParseClad(std::string_view text);
+
 // A point of a source's frame, "x=1m y=0 z=50cm" (each a length, cm by default; one not given is
 // 0). Throws RequestError (option "--at").
 Point3 ParsePoint(std::string_view text);
