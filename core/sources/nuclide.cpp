@@ -298,7 +298,14 @@ Chain::Chain(const Nuclide &parent)
         }
         return false;
     };
-    std::vector<int> missing_from;  // the predecessor of each missing member
+    // The branches to descendants the data lack: the nucleus, its half-life as printed, the member
+    // it comes from and the share of that member's decays.
+    struct Lacking {
+        std::string key, half_life;
+        std::size_t from;
+        double fraction;
+    };
+    std::vector<Lacking> lacking_branches;
     // Breadth first from the parent; a nucleus reached by two paths is one member with two
     // predecessors. Decay lowers the energy, so no member is its own descendant.
     for (std::size_t m = 0; m < members_.size(); ++m) {
@@ -344,10 +351,7 @@ Chain::Chain(const Nuclide &parent)
                 continue;
             }
             if (lacking) {
-                // Its share of the parent's decays once the branchings are known; kept as
-                // (predecessor, fraction) in the meantime.
-                missing_.push_back({key, lacking->half_life_text, fraction});
-                missing_from.push_back(static_cast<int>(m));
+                lacking_branches.push_back({key, lacking->half_life_text, m, fraction});
                 continue;
             }
             std::size_t k = 0;
@@ -385,17 +389,16 @@ Chain::Chain(const Nuclide &parent)
             done[k] = changed = true;
         }
     }
-    // A missing member reached by two paths is one, its shares summed.
-    std::vector<Missing> merged;
-    for (std::size_t i = 0; i < missing_.size(); ++i) {
-        const double share = missing_[i].branching * members_[missing_from[i]].branching;
-        auto same = std::find_if(merged.begin(), merged.end(), [&](const Missing &x) { return x.key == missing_[i].key; });
-        if (same == merged.end())
-            merged.push_back({missing_[i].key, missing_[i].half_life, share});
+    // The missing members and their share of the parent's decays, now that the members' are known;
+    // one reached by two paths is one, its shares summed.
+    for (const Lacking &l : lacking_branches) {
+        const double share = l.fraction * members_[l.from].branching;
+        auto same = std::find_if(missing_.begin(), missing_.end(), [&](const Missing &x) { return x.key == l.key; });
+        if (same == missing_.end())
+            missing_.push_back({l.key, l.half_life, share});
         else
             same->branching += share;
     }
-    missing_ = std::move(merged);
     // Each member's lines but those a predecessor's file carries.
     for (std::size_t k = 1; k < members_.size(); ++k) {
         Member &member = members_[k];
