@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/material.h>
-#include <att/quantity.h>
-#include <att/nuclide.h>
-#include <att/request.h>
-#include <att/spectrum.h>
-#include <att/units.h>
+#include <att/physics/coefficients.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
+#include <att/sources/nuclide.h>
+#include <att/request/request.h>
+#include <att/beams/spectrum.h>
+#include <att/text/units.h>
 
 #include "energy_io.h"
 

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include <att/barrier.h>
-#include <att/error.h>
-#include <att/room.h>
-#include <att/source_report.h>
+#include <att/rooms/barrier.h>
+#include <att/text/error.h>
+#include <att/request/room_request.h>
+#include <att/sources/source_report.h>
 
 #include "attcalc.h"
 

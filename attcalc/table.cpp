@@ -15,20 +15,20 @@
 #include <tuple>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/coefficients.h>
-#include <att/composition.h>
-#include <att/element.h>
-#include <att/error.h>
-#include <att/library.h>
-#include <att/material.h>
-#include <att/number.h>
-#include <att/quantity.h>
-#include <att/request.h>
-#include <att/source.h>
-#include <att/spectrum.h>
-#include <att/table.h>
-#include <att/units.h>
+#include <att/beams/buildup.h>
+#include <att/physics/coefficients.h>
+#include <att/materials/composition.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
+#include <att/text/number.h>
+#include <att/beams/quantity.h>
+#include <att/request/request.h>
+#include <att/sources/source.h>
+#include <att/beams/spectrum.h>
+#include <att/request/table.h>
+#include <att/text/units.h>
 
 #include "attcalc.h"
 #include "energy_io.h"

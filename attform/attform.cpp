@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "energy_io.h"
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 namespace {
 

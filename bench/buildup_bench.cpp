@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/quantity.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
 
 namespace {
 

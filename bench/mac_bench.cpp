@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 static void BM_MAC(benchmark::State &state)
 {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include <att/material.h>
+#include <att/materials/material.h>
 
 int main()
 {

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <att/library.h>
-#include <att/material.h>
-#include <att/shape.h>
-#include <att/source_report.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
+#include <att/sources/shape.h>
+#include <att/sources/source_report.h>
 
 int main()
 {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include <att/material.h>
-#include <att/spectrum.h>
+#include <att/materials/material.h>
+#include <att/beams/spectrum.h>
 
 int main()
 {

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/library.h>
-#include <att/transport.h>
+#include <att/beams/buildup.h>
+#include <att/materials/library.h>
+#include <att/transport/transport.h>
 
 namespace {
 

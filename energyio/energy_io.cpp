@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include <att/number.h>
-#include <att/plain_decimal.h>
+#include <att/text/number.h>
+#include <att/text/plain_decimal.h>
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "exit_trap.h"
 #include "memory_file.h"
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 int AttmixMain(int argc, char **argv);       // attmix/attmix.cpp
 int AttmixStdioMain(int argc, char **argv);  // tests/attmix_stdio.cpp

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include <att/element.h>
+#include <att/physics/element.h>
 
-#include <att/error.h>
-#include <att/formula.h>
-#include <att/material.h>
+#include <att/text/error.h>
+#include <att/materials/formula.h>
+#include <att/materials/material.h>
 
 namespace {
 

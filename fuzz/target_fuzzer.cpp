@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/source.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/sources/source.h>
 
 namespace {
 

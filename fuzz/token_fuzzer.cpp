@@ -13,8 +13,8 @@
 #include "atomic_table.h"
 #include "energy_io.h"
 #include "exit_trap.h"
-#include <att/mac.h>
-#include <att/plain_decimal.h>
+#include <att/physics/mac.h>
+#include <att/text/plain_decimal.h>
 
 namespace {
 

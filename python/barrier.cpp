@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <att/barrier.h>
-#include <att/room.h>
-#include <att/source_report.h>
-#include <att/units.h>
+#include <att/rooms/barrier.h>
+#include <att/request/room_request.h>
+#include <att/sources/source_report.h>
+#include <att/text/units.h>
 
 #include "binding.h"
 

@@ -15,23 +15,23 @@
 #include <string_view>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/composition.h>
-#include <att/element.h>
-#include <att/error.h>
-#include <att/library.h>
-#include <att/material.h>
-#include <att/quantity.h>
-#include <att/source.h>
-#include <att/spectrum.h>
-#include <att/units.h>
+#include <att/physics/coefficients.h>
+#include <att/materials/composition.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
+#include <att/sources/source.h>
+#include <att/beams/spectrum.h>
+#include <att/text/units.h>
 
-#include <att/dose.h>
-#include <att/layer.h>
-#include <att/nuclide.h>
-#include <att/options.h>
-#include <att/shape.h>
-#include <att/source_report.h>
+#include <att/beams/dose.h>
+#include <att/beams/layer.h>
+#include <att/sources/nuclide.h>
+#include <att/request/options.h>
+#include <att/sources/shape.h>
+#include <att/sources/source_report.h>
 
 namespace py = pybind11;
 

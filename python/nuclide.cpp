@@ -1,6 +1,6 @@
 // attenuation.Nuclide and attenuation.nuclides(): radionuclides by name and their photon lines.
 
-#include <att/nuclide.h>
+#include <att/sources/nuclide.h>
 
 #include "binding.h"
 

@@ -3,7 +3,7 @@
 
 #include "binding.h"
 
-#include <att/request.h>
+#include <att/request/request.h>
 
 namespace attpy {
 

@@ -3,7 +3,7 @@
 
 #include "binding.h"
 
-#include <att/transport.h>
+#include <att/transport/transport.h>
 
 namespace attpy {
 

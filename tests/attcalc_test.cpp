@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <att/options.h>
+#include <att/request/options.h>
 
 #include "cases.h"
 #include "run_program.h"

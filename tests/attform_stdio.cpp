@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 [[noreturn]] static void Fail(const char *message)
 {

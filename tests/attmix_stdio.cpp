@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <att/barrier.h>
-#include <att/error.h>
+#include <att/rooms/barrier.h>
+#include <att/text/error.h>
 
 #include "xray_room_table.h"
 

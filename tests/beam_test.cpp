@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/quantity.h>
-#include <att/spectrum.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
+#include <att/beams/spectrum.h>
 
 #include <cmath>
 #include <functional>

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/element.h>
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/quantity.h>
-#include <att/source.h>
-#include <att/units.h>
+#include <att/beams/buildup.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
+#include <att/sources/source.h>
+#include <att/text/units.h>
 
 #include "buildup_table.h"
 #include "data_rows.h"
@@ -56,10 +56,16 @@ att::Material MediumMaterial(const att::GpMedium &medium)
     return att::Resolve(name == "Water" ? "water" : name == "Air" ? "air-dry" : "concrete-ordinary-nbs-04");
 }
 
+// The response a medium of the table is of.
+BuildupResponse Response(const att::GpMedium &m)
+{
+    return m.response == att::GpResponse::kExposure ? BuildupResponse::kExposure : BuildupResponse::kAbsorption;
+}
+
 const att::GpMedium &Medium(const std::string &name, BuildupResponse response)
 {
     for (int i = 0; i < att::kGpMediaCount; ++i)
-        if (att::kGpMedia[i].name == name && att::kGpMedia[i].response == response)
+        if (att::kGpMedia[i].name == name && (att::kGpMedia[i].response == att::GpResponse::kExposure) == (response == BuildupResponse::kExposure))
             return att::kGpMedia[i];
     throw std::runtime_error("no medium " + name);
 }
@@ -156,7 +162,7 @@ TEST(Buildup, EnergyInterpolationLeftOneOut)
                     kev.push_back(m.rows[i].energy);
                     rows.push_back({m.rows[i].b, m.rows[i].c, m.rows[i].a, m.rows[i].xk, m.rows[i].d});
                 }
-            const BuildupFactors without("", m.response, kev, rows);
+            const BuildupFactors without("", Response(m), kev, rows);
             const double e = m.rows[k].energy;
             const double t = std::log(e / kev[k - 1]) / std::log(kev[k] / kev[k - 1]);
             for (const auto &[x, tabulated] : found->second) {
@@ -199,11 +205,11 @@ TEST(Buildup, EquivalentZLeftOneElementOut)
     std::vector<double> all, middle, by_coefficients;
     for (int i = 0; i < att::kGpMediaCount; ++i) {
         const att::GpMedium &m = att::kGpMedia[i];
-        if (m.z == 0 || m.z == 4 || m.z == 92 || m.response != BuildupResponse::kExposure)
+        if (m.z == 0 || m.z == 4 || m.z == 92 || m.response != att::GpResponse::kExposure)
             continue;
         const att::Material element = att::ElementMaterial(att::ElementByZ(m.z));
-        const BuildupFactors own(element, m.response);
-        const BuildupFactors guessed = BuildupFactors::ByEquivalentZ(element, m.response, m.z);
+        const BuildupFactors own(element, BuildupResponse::kExposure);
+        const BuildupFactors guessed = BuildupFactors::ByEquivalentZ(element, BuildupResponse::kExposure, m.z);
         std::vector<double> d;
         for (const BuildupFactors::Equivalent &eq : guessed.equivalents()) {
             if (eq.energy < own.min_energy())

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "atomic_table.h"
-#include <att/coefficients.h>
-#include <att/element.h>
+#include <att/physics/coefficients.h>
+#include <att/physics/element.h>
 #include "data_rows.h"
-#include <att/error.h>
-#include <att/mac.h>
-#include <att/material.h>
+#include <att/text/error.h>
+#include <att/physics/mac.h>
+#include <att/materials/material.h>
 #include "table_text.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include <att/element.h>
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/quantity.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
 
 #include "compiled.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "atomic_table.h"
-#include <att/element.h>
-#include <att/error.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data_rows.h"
-#include <att/material.h>
+#include <att/materials/material.h>
 #include "run_program.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <att/element.h>
-#include <att/error.h>
-#include <att/formula.h>
-#include <att/material.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/formula.h>
+#include <att/materials/material.h>
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/element.h>
-#include <att/error.h>
-#include <att/material.h>
+#include <att/physics/coefficients.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/material.h>
 
 #include "atomic_table.h"
 #include "curves.h"

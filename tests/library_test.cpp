@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <att/element.h>
-#include <att/error.h>
-#include <att/library.h>
-#include <att/material.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
 
 #include <cmath>
 #include <map>

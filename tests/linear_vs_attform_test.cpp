@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <att/element.h>
-#include <att/error.h>
-#include <att/material.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/material.h>
 #include "run_program.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "atomic_table.h"
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <att/composition.h>
-#include <att/error.h>
-#include <att/material.h>
-#include <att/quantity.h>
+#include <att/materials/composition.h>
+#include <att/text/error.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
 #include "run_program.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data_rows.h"
-#include <att/material.h>
+#include <att/materials/material.h>
 #include "table_text.h"
 
 namespace {

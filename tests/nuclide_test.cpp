@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/library.h>
-#include <att/nuclide.h>
-#include <att/source.h>
-#include <att/source_report.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/library.h>
+#include <att/sources/nuclide.h>
+#include <att/sources/source.h>
+#include <att/sources/source_report.h>
 
 namespace {
 

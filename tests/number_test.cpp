@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <att/error.h>
-#include <att/number.h>
-#include <att/units.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
+#include <att/text/units.h>
 
 #include <cmath>
 #include <cstdio>

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include <att/error.h>
-#include <att/kernel.h>
-#include <att/layer.h>
-#include <att/library.h>
-#include <att/material.h>
-#include <att/shape.h>
-#include <att/source.h>
-#include <att/source_report.h>
+#include <att/text/error.h>
+#include <att/sources/kernel.h>
+#include <att/beams/layer.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
+#include <att/sources/shape.h>
+#include <att/sources/source.h>
+#include <att/sources/source_report.h>
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include <att/error.h>
-#include <att/composition.h>
-#include <att/material.h>
-#include <att/spectrum.h>
+#include <att/text/error.h>
+#include <att/materials/composition.h>
+#include <att/materials/material.h>
+#include <att/beams/spectrum.h>
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/error.h>
-#include <att/library.h>
-#include <att/transport.h>
+#include <att/beams/buildup.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/transport/transport.h>
 
 namespace {
 

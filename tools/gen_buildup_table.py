@@ -77,7 +77,7 @@ def emit(media, order, out):
     w(f"const GpMedium kGpMedia[{len(order)}] = {{\n")
     for i, key in enumerate(order):
         z, rows = media[key]
-        response = "BuildupResponse::kExposure" if key[1] == "exposure" else "BuildupResponse::kAbsorption"
+        response = "GpResponse::kExposure" if key[1] == "exposure" else "GpResponse::kAbsorption"
         w(f'    {{"{key[0]}", {z}, {response}, {len(rows)}, kRows{i}}},\n')
     w("};\n\n")
     w(f"const int kGpMediaCount = {len(order)};\n\n")

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include <att/options.h>
-#include <att/error.h>
-#include <att/request.h>
+#include <att/request/options.h>
+#include <att/text/error.h>
+#include <att/request/request.h>
 
 namespace attweb {
 

@@ -1,7 +1,7 @@
 // The page's barriers of an X-ray room: the room's text (a line a barrier, as attcalc --room reads
 // it) to its table, each barrier's steps and warnings, as JSON.
-#include <att/error.h>
-#include <att/room.h>
+#include <att/text/error.h>
+#include <att/request/room_request.h>
 
 #include "binding.h"
 

@@ -13,23 +13,23 @@
 #include <string>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/coefficients.h>
-#include <att/element.h>
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/library.h>
-#include <att/material.h>
-#include <att/number.h>
-#include <att/quantity.h>
-#include <att/options.h>
-#include <att/request.h>
-#include <att/dose.h>
-#include <att/nuclide.h>
-#include <att/source.h>
-#include <att/source_report.h>
-#include <att/table.h>
-#include <att/units.h>
+#include <att/beams/buildup.h>
+#include <att/physics/coefficients.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
+#include <att/text/number.h>
+#include <att/beams/quantity.h>
+#include <att/request/options.h>
+#include <att/request/request.h>
+#include <att/beams/dose.h>
+#include <att/sources/nuclide.h>
+#include <att/sources/source.h>
+#include <att/sources/source_report.h>
+#include <att/request/table.h>
+#include <att/text/units.h>
 
 #include "binding.h"
 

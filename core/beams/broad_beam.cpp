@@ -1,14 +1,14 @@
 // The broad beam of an Evaluator: the buildup factor of its layers by their rule, and the depth at
 // which the broad beam lets a transmission through.
-#include <att/quantity.h>
+#include <att/beams/quantity.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include <att/buildup.h>
-#include <att/error.h>
-#include <att/number.h>
+#include <att/beams/buildup.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 #include "roots.h"
 #include "text.h"

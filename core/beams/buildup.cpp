@@ -1,13 +1,13 @@
-#include <att/buildup.h>
+#include <att/beams/buildup.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 
-#include <att/element.h>
-#include <att/error.h>
-#include <att/number.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 #include "buildup_table.h"
 #include "monotone_cubic.h"
@@ -38,11 +38,17 @@ constexpr OwnMixture kOwnMixtures[] = {
 // Mass fractions of two materials this close are the same material for the buildup factors.
 constexpr double kSameFraction = 1e-3;
 
+// The table's word for a response.
+GpResponse Gp(BuildupResponse response)
+{
+    return response == BuildupResponse::kExposure ? GpResponse::kExposure : GpResponse::kAbsorption;
+}
+
 const GpMedium *FindMedium(int z, const char *name, BuildupResponse response)
 {
     for (int i = 0; i < kGpMediaCount; ++i) {
         const GpMedium &m = kGpMedia[i];
-        if (m.response == response && (z != 0 ? m.z == z : std::string_view(m.name) == name))
+        if (m.response == Gp(response) && (z != 0 ? m.z == z : std::string_view(m.name) == name))
             return &m;
     }
     return nullptr;
@@ -79,7 +85,7 @@ const ElementData &Elements(BuildupResponse response)
     static const auto make = [](BuildupResponse r) {
         ElementData data;
         for (int i = 0; i < kGpMediaCount; ++i)
-            if (kGpMedia[i].z != 0 && kGpMedia[i].response == r)
+            if (kGpMedia[i].z != 0 && kGpMedia[i].response == Gp(r))
                 data.media.push_back(&kGpMedia[i]);
         std::sort(data.media.begin(), data.media.end(),
                   [](const GpMedium *a, const GpMedium *b) { return a->z < b->z; });

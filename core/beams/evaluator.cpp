@@ -1,11 +1,11 @@
-#include <att/quantity.h>
+#include <att/beams/quantity.h>
 
 #include <cmath>
 #include <string>
 
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/number.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 #include "compiled.h"
 #include "text.h"
@@ -325,31 +325,29 @@ std::optional<double> Evaluator::ColumnAt(const Column &column, double energy, E
     }
     case Quantity::kBuildupTransport:
     case Quantity::kBuildupTransportRelErr: {
-        const TransportTally &t = TransportAt(energy, side);
-        if (!t.Estimated()) {
-            Say(kSaidTransportFew, "at " + NumberText(energy) + " keV " +
-                                       TooFewScored(t, conditions_.transport->histories) +
-                                       "; its fields are left empty there");
+        const TransportedBuildup &t = TransportAt(energy);
+        if (!t.too_few.empty()) {
+            Say(kSaidTransportFew, "at " + NumberText(energy) + " keV " + t.too_few + "; its fields are left empty there");
             return std::nullopt;
         }
         if (q == Quantity::kBuildupTransportRelErr)
-            return t.rel_err.front();
+            return t.rel_err;
         // Where the point kernel has B here, a warning if the two disagree.
         try {
             std::vector<double> depths(n);
             for (std::size_t i = 0; i < n; ++i)
                 depths[i] = lv[i].depth;
             const double kernel = StackBuildup(depths, energy, side, false);
-            if (TransportDisagrees(t.Buildup(), t.rel_err.front(), kernel))
+            if (TransportDisagrees(t.buildup, t.rel_err, kernel))
                 Say(kSaidTransport, "at " + NumberText(energy) + " keV the transported buildup factor " +
-                                        NumberText(t.Buildup(), 4) + " +- " +
-                                        NumberText(t.Buildup() * t.rel_err.front(), 2) + " differs from the point "
+                                        NumberText(t.buildup, 4) + " +- " +
+                                        NumberText(t.buildup * t.rel_err, 2) + " differs from the point "
                                         "kernel's " + NumberText(kernel, 4) +
                                         " by more than 3 standard errors plus 10 %: the transport follows this "
                                         "shield's photons, the kernel takes an infinite medium's buildup factors");
         } catch (const Error &) {
         }
-        return t.Buildup();
+        return t.buildup;
     }
     case Quantity::kHstar10PerFluence: return DoseColumn(DoseQuantity::kHstar10, energy);
     case Quantity::kEffectiveDosePerFluence: {
@@ -438,30 +436,22 @@ void Evaluator::Say(unsigned which, std::string warning) const
     warnings_.push_back(std::move(warning));
 }
 
-const TransportTally &Evaluator::TransportAt(double energy, EdgeSide side) const
+const TransportedBuildup &Evaluator::TransportAt(double energy) const
 {
-    (void)side;  // photons of an edge's energy are absorbed by the shell above it either way
     if (transported_ && transported_->first == energy)
         return transported_->second;
-    TransportProblem problem;
+    std::vector<Layer> layers;
     for (const Layer &layer : layers_)
         if (*layer.thickness > 0)
-            problem.layers.push_back({layer.material, *layer.thickness});
-    TransportTally tally;
-    if (problem.layers.empty()) {
-        tally.value = tally.uncollided = {1};
-        tally.rel_err = {0};
-    } else {
-        const TransportSettings &s = *conditions_.transport;
-        problem.geometry = s.geometry;
-        problem.lines = {{energy, 1}};
-        problem.histories = s.histories;
-        problem.seed = s.seed;
-        problem.threads = s.threads;
-        tally = Transport(problem).tallies.back();
-    }
-    transported_.emplace(energy, std::move(tally));
+            layers.push_back(layer);
+    // (Photons of an edge's energy are absorbed by the shell above it either way.)
+    transported_.emplace(energy, layers.empty() ? TransportedBuildup{} : conditions_.transport->Buildup(layers, energy));
     return transported_->second;
+}
+
+bool TransportDisagrees(double transported, double rel_err, double kernel)
+{
+    return std::fabs(transported - kernel) > 3 * rel_err * transported + 0.1 * kernel;
 }
 
 std::vector<std::string> Evaluator::TakeWarnings() const

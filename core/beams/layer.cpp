@@ -1,11 +1,11 @@
-#include <att/layer.h>
+#include <att/beams/layer.h>
 
 #include <cctype>
 #include <cmath>
 
-#include <att/error.h>
-#include <att/number.h>
-#include <att/units.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
+#include <att/text/units.h>
 
 #include "text.h"
 

@@ -1,10 +1,10 @@
-#include <att/quantity.h>
+#include <att/beams/quantity.h>
 
 #include <cmath>
 #include <string>
 
-#include <att/error.h>
-#include <att/number.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 #include "compiled.h"
 #include "text.h"

@@ -1,15 +1,15 @@
-#include <att/spectrum.h>
+#include <att/beams/spectrum.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
 
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
-#include <att/quantity.h>
-#include <att/units.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
+#include <att/beams/quantity.h>
+#include <att/text/units.h>
 
 #include "roots.h"
 #include "text.h"

@@ -1,14 +1,14 @@
 // The composition file read into a material, with the meaning attmix gives it.
 
-#include <att/composition.h>
+#include <att/materials/composition.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <att/error.h>
-#include <att/plain_decimal.h>
+#include <att/text/error.h>
+#include <att/text/plain_decimal.h>
 
 #include "text.h"
 

@@ -1,15 +1,15 @@
 // The chemical formula parser: one pass over the text with an explicit stack of open groups, so
 // that any nesting depth costs memory, not the call stack.
 
-#include <att/formula.h>
+#include <att/materials/formula.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "atomic_table.h"
-#include <att/error.h>
-#include <att/number.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 #include "formula_internal.h"
 #include "text.h"
 

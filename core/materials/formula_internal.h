@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <att/formula.h>
+#include <att/materials/formula.h>
 
 namespace att {
 

@@ -1,4 +1,4 @@
-#include <att/library.h>
+#include <att/materials/library.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Materials: construction from every kind of description, the mixture rule, and the resolver of
 // a user's text.
 
-#include <att/material.h>
+#include <att/materials/material.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "compiled.h"
 #include "coefficients_internal.h"
 #include "element_token.h"
-#include <att/error.h>
-#include <att/library.h>
-#include <att/units.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/units.h>
 #include "formula_internal.h"
 #include "interpolation.h"
 #include "text.h"

@@ -1,14 +1,14 @@
 // Coefficients of one element at an energy: interval search, the three interpolation models, the
 // edge convention and the ranges of the tables.
 
-#include <att/coefficients.h>
+#include <att/physics/coefficients.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include <att/element.h>
-#include <att/error.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
 
 #include "atomic_table.h"
 #include "coefficients_internal.h"

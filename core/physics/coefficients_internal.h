@@ -2,7 +2,7 @@
 #ifndef ATT_COEFFICIENTS_INTERNAL_H
 #define ATT_COEFFICIENTS_INTERNAL_H
 
-#include <att/coefficients.h>
+#include <att/physics/coefficients.h>
 
 #include "xcom_table.h"
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <mutex>
 
-#include <att/coefficients.h>
+#include <att/physics/coefficients.h>
 
 #include "atomic_table.h"
 #include "monotone_cubic.h"

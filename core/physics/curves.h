@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include <att/coefficients.h>
+#include <att/physics/coefficients.h>
 
 #include "xcom_table.h"
 

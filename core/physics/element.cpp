@@ -1,12 +1,12 @@
 // The elements' constants and edges, read from the generated element table.
 
-#include <att/element.h>
+#include <att/physics/element.h>
 
 #include <array>
 #include <string>
 
 #include "atomic_table.h"
-#include <att/error.h>
+#include <att/text/error.h>
 #include "text.h"
 
 namespace att {

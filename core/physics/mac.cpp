@@ -1,7 +1,7 @@
 // Composition of a material from element tokens, and its mass attenuation coefficient: the
 // mass-fraction-weighted sum of the elements' mu/rho, each interpolated in its element table.
 
-#include <att/mac.h>
+#include <att/physics/mac.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "atomic_table.h"
 #include "element_token.h"
 #include "interpolation.h"
-#include <att/plain_decimal.h>
+#include <att/text/plain_decimal.h>
 
 int stack[92];
 int count;

@@ -1,13 +1,13 @@
-#include <att/options.h>
+#include <att/request/options.h>
 
-#include <att/barrier.h>
-#include <att/buildup.h>
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/nuclide.h>
-#include <att/shape.h>
-#include <att/transport.h>
-#include <att/units.h>
+#include <att/rooms/barrier.h>
+#include <att/beams/buildup.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/sources/nuclide.h>
+#include <att/sources/shape.h>
+#include <att/transport/transport.h>
+#include <att/text/units.h>
 
 namespace att {
 
@@ -16,9 +16,9 @@ namespace {
 // The transport's settings of the request, made on the first option that gives one.
 TransportSettings &Transport(Request &r)
 {
-    if (!r.conditions.transport)
-        r.conditions.transport.emplace();
-    return *r.conditions.transport;
+    if (!r.transport)
+        r.transport.emplace();
+    return *r.transport;
 }
 
 const std::vector<OptionInfo> kOptions = {

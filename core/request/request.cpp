@@ -1,12 +1,12 @@
-#include <att/request.h>
+#include <att/request/request.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include <att/coefficients.h>
-#include <att/nuclide.h>
-#include <att/number.h>
-#include <att/shape.h>
+#include <att/physics/coefficients.h>
+#include <att/sources/nuclide.h>
+#include <att/text/number.h>
+#include <att/sources/shape.h>
 
 #include "text.h"
 
@@ -104,11 +104,11 @@ namespace {
 
 // The columns asked for, or the default for what is known; and what becomes of a value no table
 // has at an energy: an empty field among the default columns, an error when asked for by name.
-std::vector<Column> PlanColumns(const Request &r, const std::vector<Layer> &layers, Absent *absent)
+std::vector<Column> PlanColumns(const Request &r, const Conditions &c, const std::vector<Layer> &layers,
+                                Absent *absent)
 {
     *absent = Absent::kError;
     const bool stack = !r.layers.empty();
-    const Conditions &c = r.conditions;
     if (r.columns) {
         std::vector<Column> columns;
         try {
@@ -161,13 +161,17 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
         Refuse(option, std::string(option) +
                            " is of one MATERIAL; with -L each layer has its material, thickness and density");
     }
-    plan.columns = PlanColumns(r, layers, &plan.absent);
+    // The conditions of the columns, with the transport of the layers where it is asked.
+    Conditions conditions = r.conditions;
+    if (r.transport)
+        conditions.transport = TransportOfLayers(*r.transport);
+    plan.columns = PlanColumns(r, conditions, layers, &plan.absent);
     plan.layers = std::move(layers);
     try {
         if (!plan.stack)
-            plan.evaluator.emplace(plan.layers[0].material, plan.columns, r.conditions, plan.absent);
+            plan.evaluator.emplace(plan.layers[0].material, plan.columns, conditions, plan.absent);
         else
-            plan.evaluator.emplace(plan.layers, plan.columns, r.conditions, plan.absent);
+            plan.evaluator.emplace(plan.layers, plan.columns, conditions, plan.absent);
     } catch (const Error &error) {
         throw RequestError(error.what(), "-o", error.kind() == ErrorKind::kInput, error.kind(), true);
     }
@@ -198,8 +202,8 @@ void CheckOptions(const Request &r)
 {
     const Conditions &c = r.conditions;
     // The transport: of a shield's buildup factor (-b) or a point source's layers.
-    if (c.transport) {
-        if (c.transport->histories == 0)
+    if (r.transport) {
+        if (r.transport->histories == 0)
             Refuse(r.transport_option, std::string(r.transport_option) +
                                            " is of the transport: give it with --transport N, the photons to follow");
         if (r.room || r.barrier || r.spectrum || r.info)
@@ -212,7 +216,7 @@ void CheckOptions(const Request &r)
             Refuse("--transport", "--transport follows the photons through a shield of given thicknesses: not with "
                                   "--target");
         if (r.source || !r.nuclides.empty()) {
-            if (r.air && c.transport->geometry == TransportGeometry::kSlabs)
+            if (r.air && r.transport->geometry == TransportGeometry::kSlabs)
                 Refuse("--air", "with --transport-geometry slab nothing lies beyond the slabs: --air is of the spheres");
         } else if (!r.buildup) {
             Refuse("--transport", "--transport adds the transported buildup factor to the point kernel's: give -b "

@@ -1,11 +1,11 @@
-#include <att/room.h>
+#include <att/request/room_request.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include <att/error.h>
-#include <att/number.h>
-#include <att/options.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
+#include <att/request/options.h>
 
 #include "text.h"
 
@@ -174,42 +174,6 @@ Room ReadRoomFile(const std::string &path)
         return true;
     });
     return ReadRoom(text, FileName(path));
-}
-
-std::string RoomTable(const Room &room, int precision, bool csv, bool header)
-{
-    const char sep = csv ? ',' : '\t';
-    const auto field = [&](const std::string &text) {
-        if (!csv || text.find_first_of(",\"") == std::string::npos)
-            return text;
-        std::string quoted = "\"";
-        for (char c : text)
-            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return quoted + "\"";
-    };
-    std::string out;
-    if (header) {
-        out += csv ? "" : "# ";
-        out += std::string("barrier") + sep + "sources" + sep + "kerma_unshielded_mGy/week" + sep + "transmission";
-        for (const std::string &m : room.materials)
-            out += std::string(1, sep) + "thickness_" + m + "_mm" + sep + "thickness_" + m + "_total_mm";
-        out += "\n";
-    }
-    for (const RoomBarrier &b : room.barriers) {
-        out += field(b.name) + sep + std::to_string(b.sources.size()) + sep +
-               NumberText(b.answer.kerma_unshielded, precision) + sep + NumberText(b.answer.transmission, precision);
-        for (const std::string &m : room.materials) {
-            const auto t = std::find_if(b.answer.thicknesses.begin(), b.answer.thicknesses.end(),
-                                        [&](const BarrierThickness &x) { return x.key == m; });
-            if (t == b.answer.thicknesses.end())
-                out += std::string(1, sep) + sep;
-            else
-                out += std::string(1, sep) + NumberText(t->thickness, precision) + sep +
-                       NumberText(t->total, precision);
-        }
-        out += "\n";
-    }
-    return out;
 }
 
 }  // namespace att

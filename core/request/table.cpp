@@ -1,10 +1,10 @@
-#include <att/table.h>
+#include <att/request/table.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include <att/error.h>
-#include <att/number.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 #include "text.h"
 

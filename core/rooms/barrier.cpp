@@ -1,15 +1,15 @@
-#include <att/barrier.h>
+#include <att/rooms/barrier.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
 
-#include <att/error.h>
-#include <att/library.h>
-#include <att/material.h>
-#include <att/number.h>
-#include <att/quantity.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/materials/material.h>
+#include <att/text/number.h>
+#include <att/beams/quantity.h>
 
 #include "text.h"
 #include "xray_room_table.h"

@@ -1,12 +1,12 @@
-#include <att/kernel.h>
+#include <att/sources/kernel.h>
 
 #include <cmath>
 #include <utility>
 
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
-#include <att/units.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
+#include <att/text/units.h>
 
 #include "text.h"
 

@@ -1,15 +1,15 @@
-#include <att/nuclide.h>
+#include <att/sources/nuclide.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
 
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
-#include <att/source.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
+#include <att/sources/source.h>
 
 #include "nuclide_table.h"
 #include "text.h"

@@ -1,4 +1,4 @@
-#include <att/shape.h>
+#include <att/sources/shape.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
-#include <att/units.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
+#include <att/text/units.h>
 
 #include "text.h"
 #include "thickness_search.h"

@@ -1,14 +1,14 @@
-#include <att/source.h>
+#include <att/sources/source.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
-#include <att/quantity.h>
-#include <att/units.h>
-#include <att/dose.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
+#include <att/beams/quantity.h>
+#include <att/text/units.h>
+#include <att/beams/dose.h>
 
 #include "text.h"
 #include "thickness_search.h"

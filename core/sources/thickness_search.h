@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/number.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/text/number.h>
 
 namespace att {
 

@@ -4,9 +4,10 @@
 #ifndef ATT_BUILDUP_TABLE_H
 #define ATT_BUILDUP_TABLE_H
 
-#include <att/buildup.h>
-
 namespace att {
+
+// What a medium's coefficients are of: the energy absorbed, or the exposure (air kerma).
+enum class GpResponse { kAbsorption, kExposure };
 
 struct GpRow {
     double energy;  // keV
@@ -16,7 +17,7 @@ struct GpRow {
 struct GpMedium {
     const char *name;  // as the report spells it: "Lead", "Sulphur", "Water"
     int z;             // 0 for water, air and concrete
-    BuildupResponse response;
+    GpResponse response;
     int size;
     const GpRow *rows;
 };

@@ -1,4 +1,4 @@
-#include <att/number.h>
+#include <att/text/number.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #ifndef ATT_NUMBER_PORTABLE_H
 #define ATT_NUMBER_PORTABLE_H
 
-#include <att/number.h>
+#include <att/text/number.h>
 
 namespace att::portable {
 

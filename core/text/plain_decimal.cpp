@@ -1,6 +1,6 @@
-#include <att/plain_decimal.h>
+#include <att/text/plain_decimal.h>
 
-#include <att/number.h>
+#include <att/text/number.h>
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include <att/error.h>
+#include <att/text/error.h>
 
 namespace att {
 

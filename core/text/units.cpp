@@ -1,4 +1,4 @@
-#include <att/units.h>
+#include <att/text/units.h>
 
 #include <cmath>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include <att/error.h>
-#include <att/number.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 #include "text.h"
 

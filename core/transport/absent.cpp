@@ -1,8 +1,8 @@
 // The transport where it is not built in (the web page, which does not run it): asked for, it says
 // so. Its tables of the atoms' form factors and scattering functions stay out of the page with it.
 
-#include <att/error.h>
-#include <att/transport.h>
+#include <att/text/error.h>
+#include <att/transport/transport.h>
 
 namespace att {
 

@@ -2,14 +2,14 @@
 // the words of a tally too few histories reached, the test of a disagreement with the kernel. The
 // Monte Carlo itself is transport.cpp (the page, which does not run it, links absent.cpp instead).
 
-#include <att/transport.h>
+#include <att/transport/transport.h>
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include <att/error.h>
-#include <att/number.h>
+#include <att/text/error.h>
+#include <att/text/number.h>
 
 namespace att {
 
@@ -60,9 +60,41 @@ std::string TooFewScored(const TransportTally &tally, long histories)
            "(--transport N)";
 }
 
-bool TransportDisagrees(double transported, double rel_err, double kernel)
+namespace {
+
+// The evaluator's transport: a point source in shells or a beam on slabs, one line, the back of the
+// last layer tallied.
+class LayersTransport : public LayerTransport {
+public:
+    explicit LayersTransport(const TransportSettings &settings) : settings_(settings) {}
+    TransportedBuildup Buildup(const std::vector<Layer> &layers, double energy) const override
+    {
+        TransportProblem problem;
+        for (const Layer &layer : layers)
+            problem.layers.push_back({layer.material, *layer.thickness});
+        problem.geometry = settings_.geometry;
+        problem.lines = {{energy, 1}};
+        problem.histories = settings_.histories;
+        problem.seed = settings_.seed;
+        problem.threads = settings_.threads;
+        const TransportTally tally = Transport(problem).tallies.back();
+        TransportedBuildup b;
+        b.buildup = tally.Buildup();
+        b.rel_err = tally.rel_err.front();
+        if (!tally.Estimated())
+            b.too_few = TooFewScored(tally, settings_.histories);
+        return b;
+    }
+
+private:
+    TransportSettings settings_;
+};
+
+}  // namespace
+
+std::shared_ptr<const LayerTransport> TransportOfLayers(const TransportSettings &settings)
 {
-    return std::fabs(transported - kernel) > 3 * rel_err * transported + 0.1 * kernel;
+    return std::make_shared<LayersTransport>(settings);
 }
 
 TransportGeometry ParseTransportGeometry(std::string_view name)

@@ -1,4 +1,4 @@
-#include <att/transport.h>
+#include <att/transport/transport.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include <att/buildup.h>
-#include <att/element.h>
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
-#include <att/quantity.h>
+#include <att/beams/buildup.h>
+#include <att/physics/element.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
+#include <att/beams/quantity.h>
 
 #include "../tables/photon_atom_table.h"
 

@@ -1,13 +1,13 @@
-#include <att/dose.h>
+#include <att/beams/dose.h>
 
 #include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <att/error.h>
-#include <att/library.h>
-#include <att/number.h>
+#include <att/text/error.h>
+#include <att/materials/library.h>
+#include <att/text/number.h>
 
 #include "monotone_cubic.h"
 #include "nuclide_table.h"

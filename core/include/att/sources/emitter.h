@@ -1,47 +1,31 @@
-// What a point source gives, as every front end shows it: the rates line by line and the summary
-// of the whole (the activities, the distance, the totals, the thickness that meets a target or
-// the half- and tenth-value layers of an open last layer), and the rate against that layer's
-// thickness for a plot. attcalc prints it, the page draws it.
-#ifndef ATT_SOURCE_REPORT_H
-#define ATT_SOURCE_REPORT_H
+// What emits a source's photons, as a request gives it: nuclides by name and activity (with their
+// chains), the lines of a file, and the spreading of either over a shape with its fill and clad.
+// Each gives a source and what the summary says of it.
+#ifndef ATT_EMITTER_H
+#define ATT_EMITTER_H
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <att/barrier.h>
-#include <att/coefficients.h>
-#include <att/layer.h>
-#include <att/nuclide.h>
-#include <att/request.h>
-#include <att/shape.h>
-#include <att/source.h>
-#include <att/transport.h>
-#include <att/units.h>
+#include <att/beams/layer.h>
+#include <att/beams/spectrum.h>
+#include <att/materials/material.h>
+#include <att/sources/nuclide.h>
+#include <att/sources/shape.h>
+#include <att/sources/source.h>
+#include <att/text/summary.h>
 
 namespace att {
 
-// One line of a summary: "# name value unit", or "# name: none" without a value.
-struct SummaryItem {
-    SummaryItem(std::string n, std::optional<double> v, std::string u, std::string t = "")
-        : name(std::move(n)), value(v), unit(std::move(u)), text(std::move(t))
-    {
-    }
-    std::string name;
-    std::optional<double> value;
-    std::string unit;
-    std::string text;  // what is said in place of a number (a material's name), if anything
+// A source with a shape: --shape's, its fill (a material with a density, "concrete@1.5") and clad
+// (a layer, "1.5mm Fe").
+struct ShapePlan {
+    std::string shape;  // as given
+    std::optional<Material> fill;
+    std::optional<Layer> clad;
 };
-
-// The summary as text: "# name value unit" lines, or "name,value,unit" lines after a line
-// "quantity,value,unit" (and an empty line before it) in CSV.
-std::string SummaryText(const std::vector<SummaryItem> &items, int precision, bool csv);
-
-// What the summary says of a barrier: what was asked and taken (workload, K1, N, U, d, T, P,
-// preshielding), K(0) as kerma_unshielded, B as transmission, each material's thickness (the
-// barrier to build) and total (with the preshielding), then each step of the calculation.
-std::vector<SummaryItem> BarrierSummary(const BarrierQuestion &q, const BarrierAnswer &a);
 
 // A nuclide and its own activity (Bq), if it has one.
 struct NuclideAmount {
@@ -114,52 +98,6 @@ std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan
 
 // Throws Error for an activity per a measure of a source without a shape.
 void CheckWholeActivity(ActivityPer per);
-
-// What is asked of a point source.
-struct SourceQuestion {
-    double distance = 0;         // cm
-    std::optional<Point3> point;  // in the source's frame, cm, in place of the distance
-    std::vector<Layer> layers;   // in beam order; the last may lack its thickness
-    Lookup lookup;
-    RateOptions options;
-    std::optional<double> target;  // in the rate unit of options.dose
-    std::optional<double> cutoff;  // keV, said in the summary
-    // The lines a cutoff left out: the share of the unshielded rate they would carry is said.
-    std::vector<SpectrumLine> below_cutoff;
-    EnergyUnit unit = EnergyUnit::kKeV;
-    // Transport the lines through the layers too (a point source at a distance, every thickness
-    // given): the summary adds the rate and its relative standard error.
-    std::optional<TransportSettings> transport;
-};
-
-struct SourceReport {
-    DoseRates rates;  // of the layers (an open last layer as none)
-    // The lines of the table: the rates' lines, or with a target those at the broad-beam thickness
-    // found; and the nuclide of each, if the source labels them.
-    std::vector<LineRate> lines;
-    std::vector<std::string> labels;
-    std::string unit;     // of the rates: uGy/h, uSv/h, mR/h
-    std::string name;     // of the rate: air_kerma_rate, hstar10_rate, ...
-    bool open = false;    // the last layer was given without thickness
-    std::optional<double> thickness_broad, thickness_narrow;  // that meet the target
-    std::optional<double> tenth_broad;  // the broad-beam thickness for a tenth of the rate (no target)
-    std::vector<SummaryItem> summary;
-    std::vector<std::string> warnings;
-};
-
-// The rates of the source for the question, with the summary after what `said` holds. Throws Error.
-SourceReport ReportSource(const Source &source, const SourceQuestion &question, std::vector<SummaryItem> said);
-
-// The table of the lines, each row its fields as text, the header first ("# " before its first
-// field unless csv).
-std::vector<std::vector<std::string>> SourceTable(const SourceReport &report, EnergyUnit unit, int precision,
-                                                  bool csv);
-
-// The rates against the thickness of an open last layer: `points` thicknesses from 0 to `most` cm.
-struct RateCurve {
-    std::vector<double> thickness, narrow, broad;
-};
-RateCurve RatesAgainstThickness(const Source &source, const SourceQuestion &question, double most, int points);
 
 }  // namespace att
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include <att/spectrum.h>
+#include <att/beams/spectrum.h>
 
 namespace att {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include <att/number.h>
+#include <att/text/number.h>
 
 namespace att {
 

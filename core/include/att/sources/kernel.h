@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/coefficients.h>
-#include <att/dose.h>
-#include <att/material.h>
-#include <att/quantity.h>
-#include <att/spectrum.h>
+#include <att/beams/buildup.h>
+#include <att/physics/coefficients.h>
+#include <att/beams/dose.h>
+#include <att/materials/material.h>
+#include <att/beams/quantity.h>
+#include <att/beams/spectrum.h>
 
 namespace att {
 

@@ -7,17 +7,17 @@
 #ifndef ATT_QUANTITY_H
 #define ATT_QUANTITY_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/coefficients.h>
-#include <att/dose.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/transport.h>
+#include <att/beams/buildup.h>
+#include <att/physics/coefficients.h>
+#include <att/beams/dose.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
 
 namespace att {
 
@@ -117,6 +117,24 @@ Quantity ParseQuantity(std::string_view name);
 // Comma-separated names, "energy,mu_rho,transmission_1"; throws Error naming the unknown one.
 std::vector<Column> ParseColumns(std::string_view names);
 
+// The buildup of layers by following their photons one by one, which a layer above (the transport)
+// computes: the columns buildup_transport and buildup_transport_rel_err ask it.
+struct TransportedBuildup {
+    double buildup = 1;
+    double rel_err = 0;
+    std::string too_few;  // why there is no estimate (too few histories scored there), or empty
+};
+class LayerTransport {
+public:
+    virtual ~LayerTransport() = default;
+    // The exposure buildup factor of the layers (each of a thickness above 0) at an energy (keV).
+    virtual TransportedBuildup Buildup(const std::vector<Layer> &layers, double energy) const = 0;
+};
+
+// Where the transported and the point kernel's answers differ by more than 3 standard errors plus
+// 10 % of the kernel's.
+bool TransportDisagrees(double transported, double rel_err, double kernel);
+
 // What the quantities are computed under.
 struct Conditions {
     Lookup lookup;                       // model, extrapolation (the side of an edge is per energy)
@@ -126,7 +144,7 @@ struct Conditions {
     LayerRule layer_rule = LayerRule::kLarger;               // of the buildup factor of layers
     DoseQuantity dose = DoseQuantity::kAirKerma;             // its geometry, of an effective dose
     bool broad = false;                  // kThickness lets T through by the broad beam
-    std::optional<TransportSettings> transport;  // of kBuildupTransport
+    std::shared_ptr<const LayerTransport> transport;  // of kBuildupTransport
 };
 
 // What becomes of a quantity that no table gives at an energy (mu_en/rho above 20 MeV, a buildup
@@ -234,7 +252,7 @@ private:
     void SayDeeper(double energy, double mfp) const;
     void Say(unsigned which, std::string warning) const;
     // The transport at the energy, run once for the columns that ask for it.
-    const TransportTally &TransportAt(double energy, EdgeSide side) const;
+    const TransportedBuildup &TransportAt(double energy) const;
     enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8, kSaidTransport = 16,
                       kSaidTransportFew = 32 };
 
@@ -251,7 +269,7 @@ private:
     mutable std::vector<std::string> warnings_;
     mutable std::vector<double> deeper_rows_;  // energies of rows deeper than the buildup data
     mutable unsigned said_ = 0;   // the warnings given so far, by bit
-    mutable std::optional<std::pair<double, TransportTally>> transported_;  // the last energy's
+    mutable std::optional<std::pair<double, TransportedBuildup>> transported_;  // the last energy's
 };
 
 }  // namespace att

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include <att/error.h>
-#include <att/request.h>
+#include <att/text/error.h>
+#include <att/request/request.h>
 
 namespace att {
 

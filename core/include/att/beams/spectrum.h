@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/units.h>
+#include <att/physics/coefficients.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/text/units.h>
 
 namespace att {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <att/material.h>
+#include <att/materials/material.h>
 
 namespace att {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/material.h>
+#include <att/physics/coefficients.h>
+#include <att/materials/material.h>
 
 namespace att {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <string_view>
 
-#include <att/error.h>
+#include <att/text/error.h>
 
 namespace att {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/element.h>
+#include <att/physics/coefficients.h>
+#include <att/physics/element.h>
 
 namespace att {
 

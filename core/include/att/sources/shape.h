@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include <att/kernel.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/source.h>
-#include <att/spectrum.h>
+#include <att/sources/kernel.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/sources/source.h>
+#include <att/beams/spectrum.h>
 
 namespace att {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/element.h>
-#include <att/layer.h>
-#include <att/quantity.h>
-#include <att/units.h>
+#include <att/physics/coefficients.h>
+#include <att/physics/element.h>
+#include <att/beams/layer.h>
+#include <att/beams/quantity.h>
+#include <att/text/units.h>
 
 namespace att {
 

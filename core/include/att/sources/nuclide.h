@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include <att/coefficients.h>
-#include <att/spectrum.h>
+#include <att/physics/coefficients.h>
+#include <att/beams/spectrum.h>
 
 namespace att {
 

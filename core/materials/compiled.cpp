@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <att/material.h>
+#include <att/materials/material.h>
 
 #include "atomic_table.h"
 #include "xcom_table.h"

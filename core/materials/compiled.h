@@ -14,7 +14,7 @@
 #include <mutex>
 #include <vector>
 
-#include <att/coefficients.h>
+#include <att/physics/coefficients.h>
 
 namespace att {
 

@@ -41,12 +41,14 @@
 #define ATT_TRANSPORT_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include <att/dose.h>
-#include <att/material.h>
+#include <att/beams/dose.h>
+#include <att/beams/quantity.h>
+#include <att/materials/material.h>
 
 namespace att {
 
@@ -80,9 +82,9 @@ long ParseHistories(std::string_view text);
 std::uint64_t ParseSeed(std::string_view text);
 int ParseThreads(std::string_view text);
 
-// Where the transported and the point kernel's answers differ by more than 3 standard errors plus
-// 10 % of the kernel's: the words of the warning ("the transported buildup factor 3.1 +- 0.05 ...").
-bool TransportDisagrees(double transported, double rel_err, double kernel);
+// The buildup of layers by transport with these settings, as the evaluator's columns ask it: one
+// line of the energy, the back of the last layer tallied.
+std::shared_ptr<const LayerTransport> TransportOfLayers(const TransportSettings &settings);
 
 struct TransportLayer {
     Material material;  // with a density

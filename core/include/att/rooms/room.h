@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include <att/barrier.h>
-#include <att/request.h>
+#include <att/rooms/barrier.h>
+#include <att/text/summary.h>
 
 namespace att {
 
@@ -31,18 +31,10 @@ struct Room {
     std::vector<std::string> materials;  // every material asked, in the order first asked
 };
 
-// The barrier a request asks (--barrier and its options, one --distance). Throws RequestError as
-// CheckOptions does.
-BarrierQuestion PlanBarrier(const Request &request);
-
-// The room of the text (`name` names it in messages) with each barrier solved. Throws Error naming
-// the line for an option unknown or not of a barrier, a line without its name, and what
-// SolveBarrierOfSources refuses.
-Room ReadRoom(std::string_view text, const std::string &name);
-
-// The room of a file, read as every text file of the tool is (a line longer than 1 MiB, a file
-// that cannot be read: Error naming it), then as ReadRoom reads it.
-Room ReadRoomFile(const std::string &path);
+// What the summary says of a barrier: what was asked and taken (workload, K1, N, U, d, T, P,
+// preshielding), K(0) as kerma_unshielded, B as transmission, each material's thickness (the
+// barrier to build) and total (with the preshielding), then each step of the calculation.
+std::vector<SummaryItem> BarrierSummary(const BarrierQuestion &q, const BarrierAnswer &a);
 
 // The room as a table: a header, then a line a barrier: its name, sources, K(0) (mGy/week), B,
 // and each material's thickness and total (mm; empty where the barrier does not ask it); tab- or

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include <att/buildup.h>
-#include <att/coefficients.h>
-#include <att/dose.h>
-#include <att/kernel.h>
-#include <att/layer.h>
-#include <att/spectrum.h>
+#include <att/beams/buildup.h>
+#include <att/physics/coefficients.h>
+#include <att/beams/dose.h>
+#include <att/sources/kernel.h>
+#include <att/beams/layer.h>
+#include <att/beams/spectrum.h>
 
 namespace att {
 

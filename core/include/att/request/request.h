@@ -12,16 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include <att/barrier.h>
-#include <att/dose.h>
-#include <att/error.h>
-#include <att/layer.h>
-#include <att/material.h>
-#include <att/nuclide.h>
-#include <att/quantity.h>
-#include <att/source.h>
-#include <att/table.h>
-#include <att/units.h>
+#include <att/rooms/barrier.h>
+#include <att/beams/dose.h>
+#include <att/text/error.h>
+#include <att/beams/layer.h>
+#include <att/materials/material.h>
+#include <att/sources/nuclide.h>
+#include <att/beams/quantity.h>
+#include <att/sources/emitter.h>
+#include <att/sources/source.h>
+#include <att/request/table.h>
+#include <att/transport/transport.h>
+#include <att/text/units.h>
 
 namespace att {
 
@@ -111,8 +113,9 @@ struct Request {
     std::optional<ScatterAngle> scatter;         // --scatter side|forward
     std::optional<std::string> room;             // --room FILE: a room's barriers
 
-    // --transport N: its settings are in conditions.transport (histories 0 until it is given);
-    // the last of --seed, --threads and --transport-geometry given, for a refusal without it.
+    // --transport N and its settings (histories 0 until it is given); the last of --seed, --threads
+    // and --transport-geometry given, for a refusal without it.
+    std::optional<TransportSettings> transport;
     const char *transport_option = nullptr;
 
     // How the answer is written, and what else a front end is asked to do.
@@ -126,13 +129,7 @@ struct Request {
 // The material of --buildup-medium, if given. Throws RequestError (option "--buildup-medium").
 std::optional<Material> PlanBuildupMedium(const Request &request);
 
-// A source with a shape: --shape's, its fill (a material with a density, "concrete@1.5") and clad
-// (a layer, "1.5mm Fe"). Throws RequestError naming the option.
-struct ShapePlan {
-    std::string shape;  // as given
-    std::optional<Material> fill;
-    std::optional<Layer> clad;
-};
+// A source with a shape: --shape's, its fill and clad. Throws RequestError naming the option.
 std::optional<ShapePlan> PlanShape(const Request &request);
 
 // A shape's clad as typed, "1.5mm Fe": a layer with its thickness. Throws Error.
