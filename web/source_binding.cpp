@@ -5,32 +5,19 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <att/beams/buildup.h>
-#include <att/physics/coefficients.h>
-#include <att/physics/element.h>
-#include <att/text/error.h>
-#include <att/beams/layer.h>
-#include <att/materials/library.h>
-#include <att/materials/material.h>
-#include <att/text/number.h>
-#include <att/beams/quantity.h>
-#include <att/request/options.h>
 #include <att/request/request.h>
-#include <att/beams/dose.h>
-#include <att/sources/nuclide.h>
-#include <att/sources/source.h>
+#include <att/request/source_plan.h>
 #include <att/sources/shape.h>
+#include <att/sources/source.h>
 #include <att/sources/source_report.h>
-#include <att/request/table.h>
+#include <att/text/error.h>
+#include <att/text/summary.h>
 #include <att/text/units.h>
 
 #include "binding.h"
@@ -77,57 +64,48 @@ double PlotDepth(const att::Source &source, const att::SourceQuestion &q, const 
     return room;
 }
 
-// The question the fields ask, read through the table of options into *request (its nuclides
-// checked for what a page computes) and planned by the core.
-att::SourceQuestion AskFields(const SourceRequest &r, att::Request *request, std::vector<std::string> *warnings)
+// The request the fields make, read through the table of options (its nuclides checked for what a
+// page computes), and the core's plan of its source.
+att::SourcePlan AskFields(const SourceRequest &r, std::vector<std::string> *warnings)
 {
     const std::vector<std::string> nuclides = Lines(r.nuclides);
     if (nuclides.empty())
         throw Failure{"nuclides", "no nuclide given: type one a line, such as Co-60 1GBq"};
     if (static_cast<long>(nuclides.size()) > kMostNuclides)
         throw Failure{"nuclides", "at most " + std::to_string(kMostNuclides) + " nuclides here; attcalc takes more"};
+    att::Request request;
     for (const std::string &n : nuclides)
-        Set(*request, "--nuclide", n);
-    Set(*request, "-p", std::to_string(r.precision));
-    Set(*request, "--activity", r.activity);
-    Set(*request, "--decay", r.decay);
-    Set(*request, "-u", r.unit);
-    Set(*request, "--cutoff", r.cutoff);
-    Set(*request, "--dose", r.dose);
-    Set(*request, "--layers-rule", r.layersRule);
-    Set(*request, "--extrapolate", r.extrapolate);
-    Set(*request, "--air", r.air);
-    Set(*request, "--chain", r.chain);
-    Set(*request, "--buildup-medium", r.buildupMedium);
-    Set(*request, "--shape", r.shape);
-    Set(*request, "--fill", r.fill);
-    Set(*request, "--clad", r.clad);
-    Set(*request, "--target", r.target);
-    request->layers = Lines(r.layers);
+        Set(request, "--nuclide", n);
+    Set(request, "-p", std::to_string(r.precision));
+    Set(request, "--activity", r.activity);
+    Set(request, "--decay", r.decay);
+    Set(request, "-u", r.unit);
+    Set(request, "--cutoff", r.cutoff);
+    Set(request, "--dose", r.dose);
+    Set(request, "--layers-rule", r.layersRule);
+    Set(request, "--extrapolate", r.extrapolate);
+    Set(request, "--air", r.air);
+    Set(request, "--chain", r.chain);
+    Set(request, "--buildup-medium", r.buildupMedium);
+    Set(request, "--shape", r.shape);
+    Set(request, "--fill", r.fill);
+    Set(request, "--clad", r.clad);
+    Set(request, "--target", r.target);
+    request.layers = Lines(r.layers);
     const std::string distance = Trimmed(r.distance);
     if (!distance.empty())
-        request->distances = {Planned([&] { return att::ParseDistance(distance); })};
-    att::SourceQuestion q;
-    q.unit = request->unit;
-    q.lookup = request->conditions.lookup;
-    q.options.rule = request->conditions.layer_rule;
-    q.options.air = request->air;
-    q.options.buildup_medium = Planned([&] { return att::PlanBuildupMedium(*request); });
-    q.cutoff = Planned([&] { return att::PlanCutoff(*request); });
-    if (!request->distances.empty())
-        q.distance = request->distances[0];
-    Planned([&] {
-        att::CheckOptions(*request);
-        return 0;
+        request.distances = {Planned([&] { return att::ParseDistance(distance); })};
+    return Planned([&] {
+        att::CheckOptions(request);
+        std::vector<att::Layer> layers = att::PlanLayers(request, warnings);
+        try {
+            return att::PlanSource(request, std::move(layers), nullptr, warnings);
+        } catch (const att::RequestError &) {
+            throw;
+        } catch (const att::Error &error) {
+            throw Failure{"nuclides", Message(error)};
+        }
     });
-    q.layers = Planned([&] { return att::PlanSourceLayers(*request, att::PlanLayers(*request, warnings)); });
-    q.options.dose = request->dose.value_or(att::DoseQuantity::kAirKerma);
-    if (request->target) {
-        const auto [of, rate] = In("target", [&] { return att::ParseDoseRate(*request->target, request->dose); });
-        q.options.dose = of;
-        q.target = rate;
-    }
-    return q;
 }
 
 // The table of lines as text and as CSV, each with the summary after it.
@@ -182,39 +160,19 @@ std::string LinesJson(const std::vector<att::LineRate> &lines)
 std::string Source(const SourceRequest &r)
 {
     try {
-        att::Request request;
-        std::vector<std::string> layer_warnings;
-        att::SourceQuestion q = AskFields(r, &request, &layer_warnings);
-        att::NuclideOptions options;
-        options.activity = request.activity;
-        options.per = request.activity_per;
-        options.decay = request.decay;
-        options.cutoff = q.cutoff;
-        options.chain = request.chain.value_or(att::ChainMode::kEquilibrium);
-        const att::NuclideSource nuclide_source =
-            In("nuclides", [&] { return att::NuclidesSource(att::NuclideAmounts(request.nuclides), options); });
-        const att::PointSource &point = nuclide_source.source;
-        q.cutoff = nuclide_source.cutoff;
-        // With a shape, the lines spread over it.
-        std::unique_ptr<att::ShapedSource> shaped;
-        std::vector<att::SummaryItem> said = nuclide_source.said;
-        const std::optional<att::ShapePlan> plan = Planned([&] { return att::PlanShape(request); });
-        if (plan)
-            shaped = In("shape", [&] { return att::SpreadSource(point, *plan, request.tolerance, &said, nuclide_source.per); });
-        else
-            In("nuclides", [&] { att::CheckWholeActivity(nuclide_source.per); });
-        if (shaped && static_cast<long>(point.lines().size()) > kMostShapedLines)
+        std::vector<std::string> warnings;
+        const att::SourcePlan plan = AskFields(r, &warnings);
+        const att::Source &source = *plan.source;
+        const att::SourceQuestion &q = plan.places.front();
+        if (dynamic_cast<const att::ShapedSource *>(&source) && static_cast<long>(plan.lines_given) > kMostShapedLines)
             throw Failure{"shape", "at most " + std::to_string(kMostShapedLines) + " photon lines over a shape here " +
-                                       "(these nuclides have " + std::to_string(point.lines().size()) +
+                                       "(these nuclides have " + std::to_string(plan.lines_given) +
                                        "); attcalc takes more"};
-        const att::Source &source = shaped ? static_cast<const att::Source &>(*shaped) : point;
-        q.below_cutoff = nuclide_source.below_cutoff;
         if (static_cast<long>(source.lines().size()) > kMostLines)
             throw Failure{"nuclides", "at most " + std::to_string(kMostLines) + " photon lines here (these nuclides have " +
                                           std::to_string(source.lines().size()) + "); attcalc takes more"};
-        att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, said); });
-        report.warnings.insert(report.warnings.begin(), nuclide_source.warnings.begin(), nuclide_source.warnings.end());
-        report.warnings.insert(report.warnings.begin(), layer_warnings.begin(), layer_warnings.end());
+        att::SourceReport report = In("layers", [&] { return att::ReportSource(source, q, plan.said); });
+        report.warnings.insert(report.warnings.begin(), warnings.begin(), warnings.end());
         std::string text, summary, csv;
         WriteReport(report, q, r.precision, &text, &summary, &csv);
         const auto or_null = [](const std::optional<double> &v) { return v ? JsonNumber(*v) : std::string("null"); };
