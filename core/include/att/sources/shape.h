@@ -38,7 +38,7 @@ struct Shape {
     double x = 0, y = 0, z = 0;  // sides of a rectangle (x, y) or a box
 
     // Whether it has a volume (a sphere, cylinder or box), through which its photons pass.
-    bool solid() const { return kind == ShapeKind::kSphere || kind == ShapeKind::kCylinder || kind == ShapeKind::kBox; }
+    bool solid() const;
     // Its length (cm), area (cm2) or volume (cm3): what the strength is spread over.
     double Measure() const;
 };
