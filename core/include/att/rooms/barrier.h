@@ -14,6 +14,7 @@
 #ifndef ATT_BARRIER_H
 #define ATT_BARRIER_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,10 +70,13 @@ struct BarrierQuestion {
     std::vector<SpectrumLine> spectrum;
 };
 
+class TransmissionModel;  // room_kind.h
+
 // The thickness of one material.
 struct BarrierThickness {
     std::string key;            // "lead", "concrete", "gypsum", "steel", "glass", "wood"
     ArcherFit fit;
+    std::shared_ptr<const TransmissionModel> model;  // of the fit, or the kind's own
     double total = 0;           // mm: what the transmission needs
     double preshielding = 0;    // mm of this material that the preshielding amounts to
     double thickness = 0;       // mm: the barrier to build, total less the preshielding (0 at least)
