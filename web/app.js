@@ -532,6 +532,11 @@
       boxes.push(`<label title="${escapeHtml(q.meaning)}"><input type="checkbox" value="${q.name}"> ${q.name}</label>`);
     }
     $('columns').innerHTML = boxes.join('');
+    // The drop-downs of the options with a choice of values, as the core's table of options has them.
+    for (const o of JSON.parse(core.options()))
+      for (const select of document.querySelectorAll(`select[data-option="${o.name}"]`))
+        select.innerHTML = o.choices.map((c, i) => `<option value="${escapeHtml(c.value)}"${i ? '' : ' selected'}>` +
+          `${escapeHtml(c.label)}</option>`).join('');
     $('columns').addEventListener('change', () => { unknownColumns = []; });
     for (const r of document.querySelectorAll('input[name="mode"], input[name="energy-mode"], input[name="task"]'))
       r.addEventListener('change', showModes);

@@ -224,6 +224,22 @@ std::string Quantities()
     return out + "]";
 }
 
+// The options with a choice of values, for the page's drop-downs: name and choices (value, label).
+std::string Options()
+{
+    std::string out = "[";
+    for (const att::OptionInfo &o : att::RequestOptions()) {
+        if (o.choices.empty())
+            continue;
+        std::string choices;
+        for (const att::OptionChoice &c : o.choices)
+            choices += std::string(choices.empty() ? "" : ",") + "{\"value\":" + Json(c.value) + ",\"label\":" +
+                       Json(c.label) + "}";
+        out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + Json(o.name) + ",\"choices\":[" + choices + "]}";
+    }
+    return out + "]";
+}
+
 std::string Version()
 {
     return ATT_VERSION;
@@ -278,5 +294,6 @@ EMSCRIPTEN_BINDINGS(attenuation)
     emscripten::function("describe", &Describe);
     emscripten::function("materials", &Materials);
     emscripten::function("quantities", &Quantities);
+    emscripten::function("options", &Options);
     emscripten::function("version", &Version);
 }

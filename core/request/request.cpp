@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <att/physics/coefficients.h>
+#include <att/request/options.h>
 #include <att/sources/nuclide.h>
 #include <att/text/number.h>
 #include <att/sources/shape.h>
@@ -224,22 +225,20 @@ void CheckOptions(const Request &r)
         }
     }
     // A barrier of an X-ray room: its own options, and --distance.
-    const char *barrier_option = r.workload ? "--workload" : r.patients ? "--patients" : r.workload_total ? "--workload-total"
-                                 : r.occupancy ? "--occupancy" : r.use ? "--use" : r.goal ? "--goal"
-                                 : r.preshielding ? "--preshielding" : !r.barrier_materials.empty() ? "--material"
-                                 : r.kerma_per_patient ? "--kerma-per-patient" : r.scatter ? "--scatter" : nullptr;
+    const OptionInfo *barrier_only = FirstGivenOf(r, kBarrier);
+    const std::string barrier_option = barrier_only ? OptionName(*barrier_only) : "";
     // What a room or a barrier takes none of: a source, a material, layers, columns.
     const bool of_other_modes = r.source || !r.nuclides.empty() || r.file || !r.layers.empty() || r.columns ||
                                 r.grid || r.info || r.target || r.shape || !r.points.empty() || r.buildup;
     if (r.room) {
-        if (r.barrier || barrier_option || !r.distances.empty())
+        if (r.barrier || barrier_only || !r.distances.empty())
             Refuse("--room", "--room gives each barrier's options on its lines: give none of them on the command line");
         if (of_other_modes || r.spectrum)
             Refuse("--room", "--room takes -p, --csv and --no-header only");
         return;
     }
-    if (!r.barrier && barrier_option)
-        Refuse(barrier_option, std::string(barrier_option) + " is of a barrier: give it with --barrier primary|secondary");
+    if (!r.barrier && barrier_only)
+        Refuse(barrier_option, barrier_option + " is of a barrier: give it with --barrier primary|secondary");
     if (r.barrier) {
         if (of_other_modes)
             Refuse("--barrier", "--barrier takes its own options, --distance and --spectrum only: no source, layers, "
@@ -255,10 +254,8 @@ void CheckOptions(const Request &r)
                              "(uncontrolled)");
         return;
     }
-    if (!r.shape && (r.fill || r.clad || r.tolerance))
-        Refuse(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance",
-               std::string(r.fill ? "--fill" : r.clad ? "--clad" : "--tolerance") + " is of a source with a shape: give "
-               "it with --shape");
+    if (const OptionInfo *of_shape = FirstGivenOf(r, kShape); of_shape && !r.shape)
+        Refuse(OptionName(*of_shape), OptionName(*of_shape) + " is of a source with a shape: give it with --shape");
     const bool nuclides = !r.nuclides.empty(), distance = !r.distances.empty();
     if (r.source && nuclides)
         Refuse("--nuclide", "give the photon lines by --source FILE or by --nuclide NAME, not both");
@@ -285,13 +282,9 @@ void CheckOptions(const Request &r)
                          "--source");
         return;
     }
-    if (distance || r.activity || r.cutoff || r.air || r.decay || r.target || r.chain || r.buildup_medium ||
-        r.shape || !r.points.empty()) {
-        const char *option = distance ? "--distance" : r.activity ? "--activity" : r.cutoff ? "--cutoff"
-                             : r.air ? "--air" : r.decay ? "--decay" : r.target ? "--target"
-                             : r.chain ? "--chain" : r.buildup_medium ? "--buildup-medium"
-                             : r.shape ? "--shape" : "--at";
-        Refuse(option, std::string(option) + " is of a point source: give it with --source FILE or --nuclide NAME");
+    if (const OptionInfo *of_source = FirstGivenOnly(r, kSource, kTable)) {
+        const std::string option = OptionName(*of_source);
+        Refuse(option, option + " is of a point source: give it with --source FILE or --nuclide NAME");
     }
     if (r.spectrum && (r.columns || r.grid || r.edges || c.transmission || r.info || r.buildup))
         Refuse("--spectrum", "--spectrum takes none of -o, -g, -e, -t, -b and --info");

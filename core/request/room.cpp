@@ -43,12 +43,25 @@ std::vector<std::string> Words(std::string_view line, const std::string &where)
     return words;
 }
 
-// The options a line of a room may give.
-bool OfABarrier(std::string_view name)
+// The options a line of a room may give: those of a barrier (not of every mode, as -p and --csv
+// are the whole room's) that read no file.
+bool OfABarrier(const OptionInfo &o)
 {
-    static const char *const kNames[] = {"barrier", "workload", "patients", "workload-total", "occupancy", "use", "goal",
-                                         "preshielding", "material", "kerma-per-patient", "scatter", "distance"};
-    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+    return (o.modes & kBarrier) && (o.modes & kAnyMode) != kAnyMode && !(o.value && std::string_view(o.value) == "FILE");
+}
+
+// Their names: the barrier's own, then those it shares with other modes.
+std::string BarrierOptions()
+{
+    std::vector<std::string> own, shared;
+    for (const OptionInfo &o : RequestOptions())
+        if (OfABarrier(o))
+            ((o.modes & ~(kBarrier | kSelector)) ? shared : own).push_back(OptionName(o));
+    own.insert(own.end(), shared.begin(), shared.end());
+    std::string list;
+    for (const std::string &name : own)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
 }
 
 }  // namespace
@@ -107,10 +120,8 @@ Room ReadRoom(std::string_view text, const std::string &name)
             const std::size_t equals = w.find('=');
             const std::string option = w.substr(0, equals);
             const OptionInfo *o = option.rfind("--", 0) == 0 ? FindOption(option) : nullptr;
-            if (o == nullptr || !OfABarrier(o->name))
-                throw Error(where + ": " + Quoted(w) + " is none of the options of a barrier (--barrier, --workload, "
-                                    "--patients, --workload-total, --distance, --occupancy, --use, --goal, "
-                                    "--preshielding, --material, --kerma-per-patient, --scatter)");
+            if (o == nullptr || !OfABarrier(*o))
+                throw Error(where + ": " + Quoted(w) + " is none of the options of a barrier (" + BarrierOptions() + ")");
             std::string value;
             if (equals != std::string::npos)
                 value = w.substr(equals + 1);
