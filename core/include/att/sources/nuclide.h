@@ -126,6 +126,22 @@ public:
     std::vector<double> Activities(double activity, double seconds, ChainMode mode) const;
 
 private:
+    // A branch to a descendant the data lack: the nucleus, its half-life as printed, the member it
+    // comes from and the share of that member's decays.
+    struct Lacking {
+        std::string key, half_life;
+        std::size_t from;
+        double fraction;
+    };
+    // The branch of member m to the nucleus `key`: a member (new, or one more predecessor of one),
+    // the end of the chain, or a descendant the data lack.
+    void Branch(const Nuclide &parent, std::size_t m, const std::string &key, double fraction,
+                std::vector<Lacking> *lacking);
+    // The members' equilibrium ratios and branchings, lambda_p the parent's decay constant.
+    void Ratios(double lambda_p);
+    // Each member's lines, but those a predecessor's file carries.
+    void SplitLines();
+
     std::vector<Member> members_;
     std::vector<std::string> ends_;
     std::vector<CarriedLine> carried_lines_;
