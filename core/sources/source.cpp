@@ -94,17 +94,7 @@ public:
                    const Lookup &lookup, RateOptions options)
         : layers_(layers), lookup_(lookup), rule_(options.buildup_medium ? LayerRule::kLast : options.rule)
     {
-        std::vector<SpectrumLine> merged = lines;
-        std::sort(merged.begin(), merged.end(),
-                  [](const SpectrumLine &a, const SpectrumLine &b) { return a.energy < b.energy; });
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < merged.size(); ++i) {
-            if (kept > 0 && merged[kept - 1].energy == merged[i].energy)
-                merged[kept - 1].weight += merged[i].weight;
-            else
-                merged[kept++] = merged[i];
-        }
-        merged.resize(kept);
+        const std::vector<SpectrumLine> merged = Merged(lines);
 
         const std::size_t n = layers.size();
         room_ = distance;
@@ -127,71 +117,24 @@ public:
             pointers_.push_back(&f);
         const double per_fluence = RatePerFluenceRate(options.dose) / (4 * M_PI * distance * distance);
         limit_ = lookup.extrapolate ? kDeepestBuildupDepth : kMaxBuildupDepth;
-        for (const SpectrumLine &l : merged) {
-            Line line;
-            line.energy = l.energy;
-            const double kerma_per_fluence = air.Value(l.energy);
-            line.unshielded =
-                l.weight * (DosePerFluence(options.dose, l.energy, kerma_per_fluence).value_or(0) * per_fluence);
-            if (air_mu) {
-                line.air_mu = air_mu->Value(l.energy);
-                line.unshielded *= std::exp(-line.air_mu * room_);
-            }
-            std::vector<double> depths(n, 0.0);
-            for (std::size_t i = 0; i < n; ++i) {
-                std::optional<double> v[2];
-                mu[i].At(l.energy, EdgeSide::kAbove, v);
-                const double density = layers[i].material.density().value_or(0);
-                if (i + 1 < n) {
-                    const double x = layers[i].thickness.value_or(0);
-                    line.mu_x_before += *v[0] * x;
-                    depths[i] = density * *v[1] * x;
-                    line.depth_before += depths[i];
-                } else {
-                    line.mu = *v[0];
-                    line.depth_per_cm = density * *v[1];
-                }
-            }
-            line.depths = depths;
-            line.inside = true;
-            for (const BuildupFactors &f : factors_)
-                line.inside = line.inside && l.energy >= f.min_energy() && l.energy <= f.max_energy();
-            line.inside = line.inside && line.depth_before <= limit_;
-            if (line.inside) {
-                line.before = LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_);
-                line.broder_before = rule_ == LayerRule::kLarger
-                                         ? LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove,
-                                                          lookup.extrapolate, LayerRule::kBroder)
-                                         : line.before;
-                line.last_before = line.depth_before > 0 ? factors_.back().At(l.energy, line.depth_before,
-                                                                              EdgeSide::kAbove, lookup.extrapolate)
-                                                         : 1.0;
-                // Deeper than the data (or than the fit carried on), Rates takes every layer's B
-                // at the nearest point of its data: the layers before at their depths up to 40
-                // mean free paths, the last at 40, whatever its thickness.
-                std::vector<double> deep = depths;
-                deep.back() = limit_;
-                line.beyond = LayeredBuildup(pointers_, deep, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_, true);
-            }
-            least_mu_ = std::min(least_mu_, line.mu);
-            // B grows with the depth: its largest is at the end of the data (40 mean free paths,
-            // where B at the nearest point of the data stops growing), at the end of the fit
-            // carried beyond it, or at the thickest shield the distance leaves (deeper than both,
-            // where B is the data's at its end). A layer of another medium than those before it
-            // can raise B at once (by the last rule, a thin layer's B at the whole depth).
-            line.most_buildup = Buildup(line, 0.0, line.depth_before);
-            if (line.depth_per_cm > 0) {
-                for (double depth : {kMaxBuildupDepth, limit_}) {
-                    const double t = (depth - line.depth_before) / line.depth_per_cm;
-                    if (t > 0 && t < room_)
-                        line.most_buildup = std::max(line.most_buildup, Buildup(line, t, depth));
-                }
-            }
-            if (room_ > 0)
-                line.most_buildup = std::max(
-                    line.most_buildup, Buildup(line, room_, line.depth_before + line.depth_per_cm * room_));
-            lines_.push_back(line);
+        for (const SpectrumLine &l : merged)
+            lines_.push_back(Tabulate(l, air, air_mu, mu, options, per_fluence));
+    }
+
+    // Lines of one energy as one, in order of energy.
+    static std::vector<SpectrumLine> Merged(std::vector<SpectrumLine> merged)
+    {
+        std::sort(merged.begin(), merged.end(),
+                  [](const SpectrumLine &a, const SpectrumLine &b) { return a.energy < b.energy; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            if (kept > 0 && merged[kept - 1].energy == merged[i].energy)
+                merged[kept - 1].weight += merged[i].weight;
+            else
+                merged[kept++] = merged[i];
         }
+        merged.resize(kept);
+        return merged;
     }
 
     // The rate (the sum over the lines) with the last layer t cm thick, by the broad or the narrow
@@ -266,6 +209,78 @@ private:
         double most_buildup = 1;    // the largest B of any thickness of the last layer
         double beyond = 1;          // B deeper than the data
     };
+
+    // A line's coefficients and buildup factors of the layers before the last, and the largest B
+    // any thickness of the last can have.
+    Line Tabulate(const SpectrumLine &l, const Evaluator &air, const std::optional<Evaluator> &air_mu,
+                  const std::vector<Evaluator> &mu, const RateOptions &options, double per_fluence)
+    {
+        const std::size_t n = layers_.size();
+        const Lookup &lookup = lookup_;
+        Line line;
+        line.energy = l.energy;
+        const double kerma_per_fluence = air.Value(l.energy);
+        line.unshielded =
+            l.weight * (DosePerFluence(options.dose, l.energy, kerma_per_fluence).value_or(0) * per_fluence);
+        if (air_mu) {
+            line.air_mu = air_mu->Value(l.energy);
+            line.unshielded *= std::exp(-line.air_mu * room_);
+        }
+        std::vector<double> depths(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::optional<double> v[2];
+            mu[i].At(l.energy, EdgeSide::kAbove, v);
+            const double density = layers_[i].material.density().value_or(0);
+            if (i + 1 < n) {
+                const double x = layers_[i].thickness.value_or(0);
+                line.mu_x_before += *v[0] * x;
+                depths[i] = density * *v[1] * x;
+                line.depth_before += depths[i];
+            } else {
+                line.mu = *v[0];
+                line.depth_per_cm = density * *v[1];
+            }
+        }
+        line.depths = depths;
+        line.inside = true;
+        for (const BuildupFactors &f : factors_)
+            line.inside = line.inside && l.energy >= f.min_energy() && l.energy <= f.max_energy();
+        line.inside = line.inside && line.depth_before <= limit_;
+        if (line.inside) {
+            line.before = LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_);
+            line.broder_before = rule_ == LayerRule::kLarger
+                                     ? LayeredBuildup(pointers_, depths, l.energy, EdgeSide::kAbove,
+                                                      lookup.extrapolate, LayerRule::kBroder)
+                                     : line.before;
+            line.last_before = line.depth_before > 0 ? factors_.back().At(l.energy, line.depth_before,
+                                                                          EdgeSide::kAbove, lookup.extrapolate)
+                                                     : 1.0;
+            // Deeper than the data (or than the fit carried on), Rates takes every layer's B
+            // at the nearest point of its data: the layers before at their depths up to 40
+            // mean free paths, the last at 40, whatever its thickness.
+            std::vector<double> deep = depths;
+            deep.back() = limit_;
+            line.beyond = LayeredBuildup(pointers_, deep, l.energy, EdgeSide::kAbove, lookup.extrapolate, rule_, true);
+        }
+        least_mu_ = std::min(least_mu_, line.mu);
+        // B grows with the depth: its largest is at the end of the data (40 mean free paths,
+        // where B at the nearest point of the data stops growing), at the end of the fit
+        // carried beyond it, or at the thickest shield the distance leaves (deeper than both,
+        // where B is the data's at its end). A layer of another medium than those before it
+        // can raise B at once (by the last rule, a thin layer's B at the whole depth).
+        line.most_buildup = Buildup(line, 0.0, line.depth_before);
+        if (line.depth_per_cm > 0) {
+            for (double depth : {kMaxBuildupDepth, limit_}) {
+                const double t = (depth - line.depth_before) / line.depth_per_cm;
+                if (t > 0 && t < room_)
+                    line.most_buildup = std::max(line.most_buildup, Buildup(line, t, depth));
+            }
+        }
+        if (room_ > 0)
+            line.most_buildup = std::max(
+                line.most_buildup, Buildup(line, room_, line.depth_before + line.depth_per_cm * room_));
+        return line;
+    }
 
     double Buildup(const Line &line, double t, double depth) const
     {
