@@ -199,31 +199,35 @@ TablePlan PlanTable(const Request &r, std::vector<Layer> layers)
     return plan;
 }
 
-void CheckOptions(const Request &r)
+namespace {
+
+// The transport: of a shield's buildup factor (-b) or a point source's layers.
+void CheckTransport(const Request &r)
 {
-    const Conditions &c = r.conditions;
-    // The transport: of a shield's buildup factor (-b) or a point source's layers.
-    if (r.transport) {
-        if (r.transport->histories == 0)
-            Refuse(r.transport_option, std::string(r.transport_option) +
-                                           " is of the transport: give it with --transport N, the photons to follow");
-        if (r.room || r.barrier || r.spectrum || r.info)
-            Refuse("--transport", std::string("--transport does not apply to ") +
-                                      (r.room ? "--room" : r.barrier ? "--barrier" : r.spectrum ? "--spectrum" : "--info") +
-                                      ": it follows the photons of one energy (-b) or of a point source's lines");
-        if (r.shape)
-            Refuse("--transport", "--transport follows the photons of a point source: not yet of a source with --shape");
-        if (r.target)
-            Refuse("--transport", "--transport follows the photons through a shield of given thicknesses: not with "
-                                  "--target");
-        if (r.source || !r.nuclides.empty()) {
-            if (r.air && r.transport->geometry == TransportGeometry::kSlabs)
-                Refuse("--air", "with --transport-geometry slab nothing lies beyond the slabs: --air is of the spheres");
-        } else if (!r.buildup) {
-            Refuse("--transport", "--transport adds the transported buildup factor to the point kernel's: give -b "
-                                  "exposure, or a source with --distance");
-        }
+    if (r.transport->histories == 0)
+        Refuse(r.transport_option, std::string(r.transport_option) +
+                                       " is of the transport: give it with --transport N, the photons to follow");
+    if (r.room || r.barrier || r.spectrum || r.info)
+        Refuse("--transport", std::string("--transport does not apply to ") +
+                                  (r.room ? "--room" : r.barrier ? "--barrier" : r.spectrum ? "--spectrum" : "--info") +
+                                  ": it follows the photons of one energy (-b) or of a point source's lines");
+    if (r.shape)
+        Refuse("--transport", "--transport follows the photons of a point source: not yet of a source with --shape");
+    if (r.target)
+        Refuse("--transport", "--transport follows the photons through a shield of given thicknesses: not with "
+                              "--target");
+    if (r.source || !r.nuclides.empty()) {
+        if (r.air && r.transport->geometry == TransportGeometry::kSlabs)
+            Refuse("--air", "with --transport-geometry slab nothing lies beyond the slabs: --air is of the spheres");
+    } else if (!r.buildup) {
+        Refuse("--transport", "--transport adds the transported buildup factor to the point kernel's: give -b "
+                              "exposure, or a source with --distance");
     }
+}
+
+// A room or a barrier of an X-ray room: its own options, and --distance. True if the request is one.
+bool CheckRoomOrBarrier(const Request &r)
+{
     // A barrier of an X-ray room: its own options, and --distance.
     const OptionInfo *barrier_only = FirstGivenOf(r, kBarrier);
     const std::string barrier_option = barrier_only ? OptionName(*barrier_only) : "";
@@ -235,7 +239,7 @@ void CheckOptions(const Request &r)
             Refuse("--room", "--room gives each barrier's options on its lines: give none of them on the command line");
         if (of_other_modes || r.spectrum)
             Refuse("--room", "--room takes -p, --csv and --no-header only");
-        return;
+        return true;
     }
     if (!r.barrier && barrier_only)
         Refuse(barrier_option, barrier_option + " is of a barrier: give it with --barrier primary|secondary");
@@ -252,10 +256,15 @@ void CheckOptions(const Request &r)
         if (!r.goal)
             Refuse("--goal", "--barrier needs the design goal: --goal 0.1mGy/week (controlled area) or 0.02mGy/week "
                              "(uncontrolled)");
-        return;
+        return true;
     }
-    if (const OptionInfo *of_shape = FirstGivenOf(r, kShape); of_shape && !r.shape)
-        Refuse(OptionName(*of_shape), OptionName(*of_shape) + " is of a source with a shape: give it with --shape");
+    return false;
+}
+
+// A point source: its lines by a file or by nuclides, its distance or point. True if the request is one.
+bool CheckSource(const Request &r)
+{
+    const Conditions &c = r.conditions;
     const bool nuclides = !r.nuclides.empty(), distance = !r.distances.empty();
     if (r.source && nuclides)
         Refuse("--nuclide", "give the photon lines by --source FILE or by --nuclide NAME, not both");
@@ -280,8 +289,24 @@ void CheckOptions(const Request &r)
         if (r.buildup && c.response != BuildupResponse::kExposure)
             Refuse("-b", "the air-kerma rate takes the exposure buildup factor: -b absorption does not apply to "
                          "--source");
-        return;
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+void CheckOptions(const Request &r)
+{
+    const Conditions &c = r.conditions;
+    if (r.transport)
+        CheckTransport(r);
+    if (CheckRoomOrBarrier(r))
+        return;
+    if (const OptionInfo *of_shape = FirstGivenOf(r, kShape); of_shape && !r.shape)
+        Refuse(OptionName(*of_shape), OptionName(*of_shape) + " is of a source with a shape: give it with --shape");
+    if (CheckSource(r))
+        return;
     if (const OptionInfo *of_source = FirstGivenOnly(r, kSource, kTable)) {
         const std::string option = OptionName(*of_source);
         Refuse(option, option + " is of a point source: give it with --source FILE or --nuclide NAME");
