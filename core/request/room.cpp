@@ -87,6 +87,95 @@ BarrierQuestion PlanBarrier(const Request &r)
     return q;
 }
 
+namespace {
+
+// The request of a barrier's options on its line (`where` names the line in messages).
+Request LineRequest(std::string_view options, const std::string &where)
+{
+    Request r;
+    const std::vector<std::string> words = Words(options, where);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string &w = words[i];
+        const std::size_t equals = w.find('=');
+        const std::string option = w.substr(0, equals);
+        const OptionInfo *o = option.rfind("--", 0) == 0 ? FindOption(option) : nullptr;
+        if (o == nullptr || !OfABarrier(*o))
+            throw Error(where + ": " + Quoted(w) + " is none of the options of a barrier (" + BarrierOptions() + ")");
+        std::string value;
+        if (equals != std::string::npos)
+            value = w.substr(equals + 1);
+        else if (i + 1 < words.size())
+            value = words[++i];
+        else
+            throw Error(where + ": " + option + " without its value");
+        try {
+            o->set(r, value);
+        } catch (const Error &error) {
+            throw Error(where + ": " + error.what() + " (" + option + ")");
+        }
+    }
+    return r;
+}
+
+// A line of the room, "name: options", its source added to its barrier's; blank lines and
+// comments skipped.
+void ReadLine(std::string_view line, const std::string &where, Room *room)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#')
+        return;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        throw Error(where + ": a barrier's line is its name, a colon and its options (chest wall: --barrier "
+                            "primary ...)");
+    std::string barrier(line.substr(first, colon - first));
+    while (!barrier.empty() && std::isspace(static_cast<unsigned char>(barrier.back())))
+        barrier.pop_back();
+    if (barrier.empty())
+        throw Error(where + ": a barrier without a name before the colon");
+    const Request r = LineRequest(line.substr(colon + 1), where);
+    BarrierQuestion q;
+    try {
+        q = PlanBarrier(r);
+        SolveBarrier(q);  // what the line asks that cannot be had is said at the line
+    } catch (const Error &error) {
+        throw Error(where + ": " + error.what());
+    }
+    auto it = std::find_if(room->barriers.begin(), room->barriers.end(),
+                           [&](const RoomBarrier &b) { return b.name == barrier; });
+    if (it == room->barriers.end()) {
+        room->barriers.push_back({barrier, {}, {}});
+        it = room->barriers.end() - 1;
+    }
+    it->sources.push_back(q);
+}
+
+// A barrier of the room solved over its sources, every source asking the materials any of its
+// lines names, in the order named (a line that names none asks lead's, as a barrier of one line
+// does).
+void SolveRoomBarrier(const std::string &name, RoomBarrier *b, Room *room)
+{
+    std::vector<std::string> materials;
+    const bool named = std::any_of(b->sources.begin(), b->sources.end(),
+                                   [](const BarrierQuestion &q) { return !q.materials.empty(); });
+    for (const BarrierQuestion &q : b->sources)
+        for (const std::string &m : q.materials.empty() && named ? std::vector<std::string>{"lead"} : q.materials)
+            if (std::find(materials.begin(), materials.end(), m) == materials.end())
+                materials.push_back(m);
+    for (BarrierQuestion &q : b->sources)
+        q.materials = materials;
+    try {
+        b->answer = SolveBarrierOfSources(b->sources);
+    } catch (const Error &error) {
+        throw Error(name + ": the barrier " + Quoted(b->name) + ": " + error.what());
+    }
+    for (const BarrierThickness &t : b->answer.thicknesses)
+        if (std::find(room->materials.begin(), room->materials.end(), t.key) == room->materials.end())
+            room->materials.push_back(t.key);
+}
+
+}  // namespace
+
 Room ReadRoom(std::string_view text, const std::string &name)
 {
     Room room;
@@ -100,79 +189,12 @@ Room ReadRoom(std::string_view text, const std::string &name)
         ++number;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string_view::npos || line[first] == '#')
-            continue;
-        const std::string where = name + ":" + std::to_string(number);
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            throw Error(where + ": a barrier's line is its name, a colon and its options (chest wall: --barrier "
-                                "primary ...)");
-        std::string barrier(line.substr(first, colon - first));
-        while (!barrier.empty() && std::isspace(static_cast<unsigned char>(barrier.back())))
-            barrier.pop_back();
-        if (barrier.empty())
-            throw Error(where + ": a barrier without a name before the colon");
-        Request r;
-        const std::vector<std::string> words = Words(line.substr(colon + 1), where);
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const std::string &w = words[i];
-            const std::size_t equals = w.find('=');
-            const std::string option = w.substr(0, equals);
-            const OptionInfo *o = option.rfind("--", 0) == 0 ? FindOption(option) : nullptr;
-            if (o == nullptr || !OfABarrier(*o))
-                throw Error(where + ": " + Quoted(w) + " is none of the options of a barrier (" + BarrierOptions() + ")");
-            std::string value;
-            if (equals != std::string::npos)
-                value = w.substr(equals + 1);
-            else if (i + 1 < words.size())
-                value = words[++i];
-            else
-                throw Error(where + ": " + option + " without its value");
-            try {
-                o->set(r, value);
-            } catch (const Error &error) {
-                throw Error(where + ": " + error.what() + " (" + option + ")");
-            }
-        }
-        BarrierQuestion q;
-        try {
-            q = PlanBarrier(r);
-            SolveBarrier(q);  // what the line asks that cannot be had is said at the line
-        } catch (const Error &error) {
-            throw Error(where + ": " + error.what());
-        }
-        auto it = std::find_if(room.barriers.begin(), room.barriers.end(),
-                               [&](const RoomBarrier &b) { return b.name == barrier; });
-        if (it == room.barriers.end()) {
-            room.barriers.push_back({barrier, {}, {}});
-            it = room.barriers.end() - 1;
-        }
-        it->sources.push_back(q);
+        ReadLine(line, name + ":" + std::to_string(number), &room);
     }
     if (room.barriers.empty())
         throw Error(name + ": no barrier in the room (a line a barrier: its name, a colon and its options)");
-    for (RoomBarrier &b : room.barriers) {
-        // Every source of a barrier asks the materials any of its lines names, in the order named.
-        // (A line that names none asks lead's, as a barrier of one line does.)
-        std::vector<std::string> materials;
-        const bool named = std::any_of(b.sources.begin(), b.sources.end(),
-                                       [](const BarrierQuestion &q) { return !q.materials.empty(); });
-        for (const BarrierQuestion &q : b.sources)
-            for (const std::string &m : q.materials.empty() && named ? std::vector<std::string>{"lead"} : q.materials)
-                if (std::find(materials.begin(), materials.end(), m) == materials.end())
-                    materials.push_back(m);
-        for (BarrierQuestion &q : b.sources)
-            q.materials = materials;
-        try {
-            b.answer = SolveBarrierOfSources(b.sources);
-        } catch (const Error &error) {
-            throw Error(name + ": the barrier " + Quoted(b.name) + ": " + error.what());
-        }
-        for (const BarrierThickness &t : b.answer.thicknesses)
-            if (std::find(room.materials.begin(), room.materials.end(), t.key) == room.materials.end())
-                room.materials.push_back(t.key);
-    }
+    for (RoomBarrier &b : room.barriers)
+        SolveRoomBarrier(name, &b, &room);
     return room;
 }
 
