@@ -36,6 +36,51 @@ double MostBuildup(const std::vector<BuildupFactors> &factors, double energy, bo
     return std::max(1.0, sum);
 }
 
+// Each line's bound on what thicker shields let through, from its broad rate (B >= 1): its
+// largest buildup factor, and with the air counted, the most a shield can save of the air; and the
+// mean free path in the last layer of the line that goes farthest into *one_mfp (left as it is
+// where no line has one).
+std::vector<double> LineBounds(const Shape &shape, const std::optional<Material> &fill, const std::optional<Layer> &clad,
+                               const std::vector<SpectrumLine> &lines, const Point3 &point,
+                               const std::vector<Layer> &layers, const Lookup &lookup, const RateOptions &options,
+                               bool broad, double *one_mfp)
+{
+    std::vector<Material> media;
+    if (fill)
+        media.push_back(*fill);
+    if (clad)
+        media.push_back(clad->material);
+    for (const Layer &layer : layers)
+        media.push_back(layer.material);
+    Conditions conditions;
+    conditions.lookup = lookup;
+    const Evaluator last(layers.back().material, {Quantity::kMu}, conditions);
+    const Evaluator air(DryAir(), {Quantity::kMu}, conditions);
+    const ShapeForm &form = FormOf(shape.kind);
+    const double farthest = Norm(point) + form.Reach(shape, clad ? *clad->thickness : 0, form.SlabNormal(shape, point)) +
+                            Norm({shape.x, shape.y, shape.z}) + shape.radius + shape.height + shape.length;
+    // The media's buildup factors, or the one medium's.
+    std::vector<BuildupFactors> factors;
+    if (options.buildup_medium)
+        factors.emplace_back(*options.buildup_medium, BuildupResponse::kExposure);
+    else
+        for (const Material &m : media)
+            factors.emplace_back(m, BuildupResponse::kExposure);
+    std::vector<double> bound;
+    double least_mu = HUGE_VAL;
+    for (const SpectrumLine &line : lines) {
+        double b = broad ? MostBuildup(factors, line.energy, lookup.extrapolate) : 1.0;
+        if (options.air)
+            b *= std::exp(air.Value(line.energy) * farthest);
+        bound.push_back(b);
+        least_mu = std::min(least_mu, last.Value(line.energy));
+    }
+    if (std::isfinite(least_mu) && least_mu > 0)
+        *one_mfp = 1 / least_mu;
+    return bound;
+
+}
+
 }  // namespace
 
 std::vector<std::optional<double>> ShapedSource::ThicknessesFor(const std::vector<double> &rates, double distance,
@@ -59,38 +104,9 @@ std::vector<std::optional<double>> ShapedSource::ThicknessesAt(const std::vector
         before += *layer.thickness;
     const double room = integration.room() - before;
 
-    // Each line's bound on what thicker shields let through, from its broad rate (B >= 1): its
-    // largest buildup factor, and with the air counted, the most a shield can save of the air.
-    std::vector<Material> media;
-    if (fill_)
-        media.push_back(*fill_);
-    if (clad_)
-        media.push_back(clad_->material);
-    for (const Layer &layer : layers)
-        media.push_back(layer.material);
-    Conditions conditions;
-    conditions.lookup = lookup;
-    const Evaluator last(layers.back().material, {Quantity::kMu}, conditions);
-    const Evaluator air(DryAir(), {Quantity::kMu}, conditions);
-    const double farthest = Norm(point) + FormOf(shape_.kind).Reach(shape_, clad_ ? *clad_->thickness : 0, FormOf(shape_.kind).SlabNormal(shape_, point)) +
-                            Norm({shape_.x, shape_.y, shape_.z}) + shape_.radius + shape_.height + shape_.length;
-    // The media's buildup factors, or the one medium's.
-    std::vector<BuildupFactors> factors;
-    if (options.buildup_medium)
-        factors.emplace_back(*options.buildup_medium, BuildupResponse::kExposure);
-    else
-        for (const Material &m : media)
-            factors.emplace_back(m, BuildupResponse::kExposure);
-    std::vector<double> bound;
-    double least_mu = HUGE_VAL;
-    for (const SpectrumLine &line : lines_) {
-        double b = broad ? MostBuildup(factors, line.energy, lookup.extrapolate) : 1.0;
-        if (options.air)
-            b *= std::exp(air.Value(line.energy) * farthest);
-        bound.push_back(b);
-        least_mu = std::min(least_mu, last.Value(line.energy));
-    }
-    const double one_mfp = std::isfinite(least_mu) && least_mu > 0 ? 1 / least_mu : room;
+    double one_mfp = room;
+    const std::vector<double> bound =
+        LineBounds(shape_, fill_, clad_, lines_, point, layers, lookup, options, broad, &one_mfp);
 
     // The curve and its bound at fixed panels: those that settle the integration with no shield,
     // then again with those that settle it at the thickest shield found, so that each thickness
