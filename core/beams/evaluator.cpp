@@ -8,6 +8,7 @@
 #include <att/text/number.h>
 
 #include "compiled.h"
+#include "evaluator_internal.h"
 #include "text.h"
 
 namespace att {
@@ -33,7 +34,6 @@ bool UsesMuEn(Quantity q)
            q == Quantity::kEnergyAbsorbed;
 }
 
-
 // The material's compiled curve of the kind (built on its first use) if it covers the energy, or
 // none.
 const CompiledCurve *CurveOf(const Material &material, CurveKind kind, double energy)
@@ -43,29 +43,6 @@ const CompiledCurve *CurveOf(const Material &material, CurveKind kind, double en
 }
 
 }  // namespace
-
-// What one layer gives at an energy.
-struct Evaluator::LayerValues {
-    Interactions interactions;       // when a column asks for them
-    double mu_rho = 0;
-    double mu_rho_no_coherent = 0;
-    double mu = 0;                   // 1/cm
-    std::optional<double> muen_rho;  // none above the table
-    double mu_x = 0;                 // mu times the thickness (0 for a layer without one)
-    double depth = 0;                // the same without coherent scattering, mean free paths
-};
-
-// What the layers give at an energy: each layer's values (on the stack for a few layers), and
-// the sums over them.
-struct Evaluator::Layered {
-    explicit Layered(std::size_t n) : more(n > 4 ? n : 0), lv(n > 4 ? more.data() : few) {}
-    LayerValues few[4];
-    std::vector<LayerValues> more;
-    LayerValues *lv;
-    double mu_x = 0;
-    double mfp = 0;  // the sum of mu x without coherent scattering, the depth of the buildup factor
-    bool muen_everywhere = true;
-};
 
 template <typename Compute>
 std::optional<double> Evaluator::Broad(double energy, bool clamp, Compute compute) const
@@ -324,31 +301,7 @@ std::optional<double> Evaluator::ColumnAt(const Column &column, double energy, E
         return Broad(energy, false, [&](bool) { return BroadDepth(energy, side, {0.0}, t) / mu; });
     }
     case Quantity::kBuildupTransport:
-    case Quantity::kBuildupTransportRelErr: {
-        const TransportedBuildup &t = TransportAt(energy);
-        if (!t.too_few.empty()) {
-            Say(kSaidTransportFew, "at " + NumberText(energy) + " keV " + t.too_few + "; its fields are left empty there");
-            return std::nullopt;
-        }
-        if (q == Quantity::kBuildupTransportRelErr)
-            return t.rel_err;
-        // Where the point kernel has B here, a warning if the two disagree.
-        try {
-            std::vector<double> depths(n);
-            for (std::size_t i = 0; i < n; ++i)
-                depths[i] = lv[i].depth;
-            const double kernel = StackBuildup(depths, energy, side, false);
-            if (TransportDisagrees(t.buildup, t.rel_err, kernel))
-                Say(kSaidTransport, "at " + NumberText(energy) + " keV the transported buildup factor " +
-                                        NumberText(t.buildup, 4) + " +- " +
-                                        NumberText(t.buildup * t.rel_err, 2) + " differs from the point "
-                                        "kernel's " + NumberText(kernel, 4) +
-                                        " by more than 3 standard errors plus 10 %: the transport follows this "
-                                        "shield's photons, the kernel takes an infinite medium's buildup factors");
-        } catch (const Error &) {
-        }
-        return t.buildup;
-    }
+    case Quantity::kBuildupTransportRelErr: return TransportColumn(q, energy, side, layered);
     case Quantity::kHstar10PerFluence: return DoseColumn(DoseQuantity::kHstar10, energy);
     case Quantity::kEffectiveDosePerFluence: {
         const DoseQuantity d = conditions_.dose;
@@ -356,22 +309,7 @@ std::optional<double> Evaluator::ColumnAt(const Column &column, double energy, E
                                d != DoseQuantity::kExposure;
         return DoseColumn(effective ? d : DoseQuantity::kEffectiveAP, energy);
     }
-    default: {
-        // A coefficient of the one material, by its row's formula.
-        const QuantityInfo &info = Describe(q);
-        const LayerValues &one = lv[0];
-        std::optional<double> c;
-        switch (info.basis) {
-        case Basis::kMu: c = one.mu_rho; break;
-        case Basis::kMuNoCoherent: c = one.mu_rho_no_coherent; break;
-        case Basis::kMuEn: c = one.muen_rho; break;
-        case Basis::kInteraction: c = one.interactions.Of(CoefficientOf(q)); break;
-        case Basis::kNone: break;
-        }
-        if (!c)
-            return std::nullopt;
-        return Apply(info.formula, energy, *c, layers_[0].material.density().value_or(0), 0);
-    }
+    default: return CoefficientColumn(q, energy, lv[0]);
     }
 }
 
@@ -436,22 +374,21 @@ void Evaluator::Say(unsigned which, std::string warning) const
     warnings_.push_back(std::move(warning));
 }
 
-const TransportedBuildup &Evaluator::TransportAt(double energy) const
+// A coefficient of the one material, by its row's formula.
+std::optional<double> Evaluator::CoefficientColumn(Quantity q, double energy, const LayerValues &one) const
 {
-    if (transported_ && transported_->first == energy)
-        return transported_->second;
-    std::vector<Layer> layers;
-    for (const Layer &layer : layers_)
-        if (*layer.thickness > 0)
-            layers.push_back(layer);
-    // (Photons of an edge's energy are absorbed by the shell above it either way.)
-    transported_.emplace(energy, layers.empty() ? TransportedBuildup{} : conditions_.transport->Buildup(layers, energy));
-    return transported_->second;
-}
-
-bool TransportDisagrees(double transported, double rel_err, double kernel)
-{
-    return std::fabs(transported - kernel) > 3 * rel_err * transported + 0.1 * kernel;
+    const QuantityInfo &info = Describe(q);
+    std::optional<double> c;
+    switch (info.basis) {
+    case Basis::kMu: c = one.mu_rho; break;
+    case Basis::kMuNoCoherent: c = one.mu_rho_no_coherent; break;
+    case Basis::kMuEn: c = one.muen_rho; break;
+    case Basis::kInteraction: c = one.interactions.Of(CoefficientOf(q)); break;
+    case Basis::kNone: break;
+    }
+    if (!c)
+        return std::nullopt;
+    return Apply(info.formula, energy, *c, layers_[0].material.density().value_or(0), 0);
 }
 
 std::vector<std::string> Evaluator::TakeWarnings() const

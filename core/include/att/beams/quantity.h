@@ -251,6 +251,9 @@ private:
     double ValueOf(const std::optional<double> &value, double energy) const;
     void SayDeeper(double energy, double mfp) const;
     void Say(unsigned which, std::string warning) const;
+    // The columns buildup_transport and its error; a coefficient of the one material by its row.
+    std::optional<double> TransportColumn(Quantity q, double energy, EdgeSide side, const Layered &layered) const;
+    std::optional<double> CoefficientColumn(Quantity q, double energy, const LayerValues &one) const;
     // The transport at the energy, run once for the columns that ask for it.
     const TransportedBuildup &TransportAt(double energy) const;
     enum : unsigned { kSaidDeeper = 1, kSaidEmpty = 2, kSaidRules = 4, kSaidEmptyDose = 8, kSaidTransport = 16,
