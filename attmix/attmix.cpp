@@ -81,6 +81,43 @@ Component *NewComponent(double weight, const char *text)
     return component;
 }
 
+// The component lines, up to the first line that does not start with a non-negative number (the
+// line that ends them consumed whole), and the sum of their weights into *total.
+Component *ReadComponents(Input *source, double *total)
+{
+    char *line;
+    std::size_t length;
+    bool too_long;
+    Component *first = nullptr;
+    Component **last = &first;
+    bool finite = true;
+    while (ReadLineAtMost(source, kLongestLine, &line, &length, &too_long)) {
+        double weight;
+        int used = 0;
+        if (std::sscanf(line, "%lf%n", &weight, &used) != 1 || weight < 0) {
+            if (too_long)
+                SkipLine(source);  // the line that ends the list is consumed whole
+            break;
+        }
+        if (too_long)
+            Fail("memory allocation error.\n");
+        Component *component = NewComponent(weight, line + used);
+        if (component == nullptr)
+            Fail("missing chemical formula.\n");
+        *last = component;
+        last = &component->next;
+        *total += weight;
+        finite = finite && std::isfinite(weight);
+    }
+    if (first == nullptr)
+        Fail("missing chemical composition.\n");
+    if (!finite || !std::isfinite(*total))
+        Fail("bad component weight.\n");
+    if (*total == 0)
+        Fail("missing chemical composition.\n");
+    return first;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -118,35 +155,8 @@ int main(int argc, char **argv)
     if (too_long)
         SkipLine(&source);
 
-    // Component lines, up to the first line that does not start with a non-negative number.
-    Component *first = nullptr;
-    Component **last = &first;
     double total = 0;  // the sum of the weights: each component's share is its weight / total
-    bool finite = true;
-    while (ReadLineAtMost(&source, kLongestLine, &line, &length, &too_long)) {
-        double weight;
-        int used = 0;
-        if (std::sscanf(line, "%lf%n", &weight, &used) != 1 || weight < 0) {
-            if (too_long)
-                SkipLine(&source);  // the line that ends the list is consumed whole
-            break;
-        }
-        if (too_long)
-            Fail("memory allocation error.\n");
-        Component *component = NewComponent(weight, line + used);
-        if (component == nullptr)
-            Fail("missing chemical formula.\n");
-        *last = component;
-        last = &component->next;
-        total += weight;
-        finite = finite && std::isfinite(weight);
-    }
-    if (first == nullptr)
-        Fail("missing chemical composition.\n");
-    if (!finite || !std::isfinite(total))
-        Fail("bad component weight.\n");
-    if (total == 0)
-        Fail("missing chemical composition.\n");
+    Component *first = ReadComponents(&source, &total);
 
     // The energies: the rest of standard input after the composition, or all of it. A named file
     // is closed first, whatever descriptor it had (0 too, when standard input was closed).
