@@ -14,6 +14,11 @@ namespace att {
 // TextError with offsets in that text.
 std::vector<AtomCount> ParseFormulaAt(std::string_view formula, std::size_t base);
 
+class Material;
+// The material of a formula's atoms, named by the formula: each element's mass is its atoms x its
+// atomic weight.
+Material AtomsMaterial(std::string_view formula, const std::vector<AtomCount> &atoms);
+
 }  // namespace att
 
 #endif
