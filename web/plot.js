@@ -282,5 +282,32 @@
     return best;
   }
 
-  root.AttenuationPlot = { drawPlot, drawSourcePlot, W, H };
+  // Saves a blob as a file of the name.
+  function download(name, blob) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+
+  // Saves a plot's SVG text as a PNG of twice its size.
+  function downloadPng(svgText, name) {
+    const image = new Image();
+    image.onload = () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = W * 2;
+      canvas.height = H * 2;
+      const g = canvas.getContext('2d');
+      g.fillStyle = '#ffffff';
+      g.fillRect(0, 0, canvas.width, canvas.height);
+      g.drawImage(image, 0, 0, canvas.width, canvas.height);
+      canvas.toBlob((blob) => download(name, blob), 'image/png');
+    };
+    image.src = 'data:image/svg+xml;charset=utf-8,' + encodeURIComponent(svgText);
+  }
+
+  root.AttenuationPlot = { drawPlot, drawSourcePlot, download, downloadPng, W, H };
 })(this);

@@ -153,4 +153,16 @@ double Atom::Fluorescence(double e, bool l_shells, Random &random) const
     return 0;
 }
 
+double IncoherentCosine(const Atom &atom, double e, bool binding, Random &random, double *ratio)
+{
+    const double k = e / kElectronMass;
+    for (;;) {
+        *ratio = KleinNishinaRatio(k, random);
+        const double cosine = 1 - (*ratio - 1) / k;
+        const double x = e * std::sqrt(std::max(0.0, 0.5 * (1 - cosine))) / kHcKeVAngstrom;
+        if (!binding || random.Next() * atom.z() <= atom.Scattering(x))
+            return cosine;
+    }
+}
+
 }  // namespace att::mc

@@ -21,6 +21,13 @@ double KleinNishinaRatio(double k, Random &random);
 // times Z/A it is the mass coefficient of free electrons.
 double KleinNishina(double e);
 
+class Atom;
+
+// An incoherent scattering at energy e (keV) off the atom: Klein-Nishina's angle, accepted by the
+// incoherent scattering function S(x, Z)/Z where the electrons' binding counts. Returns the cosine;
+// *ratio is the energy's E/E'.
+double IncoherentCosine(const Atom &atom, double e, bool binding, Random &random, double *ratio);
+
 // An element as the photons see it: where its photoelectric absorption leaves the vacancy, the
 // X-rays that fill it, and the coherent scattering's angles, for photons up to `top` keV.
 class Atom {

@@ -200,14 +200,8 @@ bool Game::Scatter(Photon &ph, const Medium::At &c, Random &random, Bank &stack)
     }
     const Atom &atom = MediumAt(ph).Struck(Medium::kIncoherent, c.index, random);
     const double k = ph.e / kElectronMass;
-    double ratio, cosine;
-    for (;;) {
-        ratio = KleinNishinaRatio(k, random);
-        cosine = 1 - (ratio - 1) / k;
-        const double x = ph.e * std::sqrt(std::max(0.0, 0.5 * (1 - cosine))) / kHcKeVAngstrom;
-        if (!problem_.binding || random.Next() * atom.z() <= atom.Scattering(x))
-            break;
-    }
+    double ratio = 1;
+    const double cosine = IncoherentCosine(atom, ph.e, problem_.binding, random, &ratio);
     // The recoil electron goes at psi to the photon's old direction, on the other side:
     // cot psi = (1 + k) tan(theta/2).
     const double phi = 2 * M_PI * random.Next();

@@ -25,12 +25,12 @@ bool WholeNumberIn(std::string_view text, double low, double high, double *n)
 
 }  // namespace
 
-long ParseHistories(std::string_view text)
+std::int64_t ParseHistories(std::string_view text)
 {
     double n = 0;
     if (!WholeNumberIn(text, 1, static_cast<double>(kMostHistories), &n))
         throw Error("bad number of photons " + Quoted(text) + ": a whole number from 1 to 1e10, such as 100000");
-    return static_cast<long>(n);
+    return static_cast<std::int64_t>(n);
 }
 
 std::uint64_t ParseSeed(std::string_view text)
@@ -51,7 +51,7 @@ int ParseThreads(std::string_view text)
     return static_cast<int>(n);
 }
 
-std::string TooFewScored(const TransportTally &tally, long histories)
+std::string TooFewScored(const TransportTally &tally, std::int64_t histories)
 {
     const long scored = tally.scoring.empty() ? 0 : tally.scoring.front();
     return (scored == 0 ? std::string("none") : "only " + std::to_string(scored)) + " of " + std::to_string(histories) +

@@ -289,7 +289,7 @@ TransportProblem PointBuildupProblem(const Material &medium, double energy, cons
 }
 
 TransportResult TransportPointBuildup(const Material &medium, double energy, const std::vector<double> &depths,
-                                      long histories, std::uint64_t seed, int threads)
+                                      std::int64_t histories, std::uint64_t seed, int threads)
 {
     TransportProblem problem = PointBuildupProblem(medium, energy, depths);
     problem.histories = histories;

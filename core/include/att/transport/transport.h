@@ -64,7 +64,7 @@ const char *TransportGeometryName(TransportGeometry geometry);
 // What a front end asks of the transport: how many photons, from which seed, on how many
 // threads, in which geometry.
 struct TransportSettings {
-    long histories = 0;
+    std::int64_t histories = 0;
     std::uint64_t seed = 1;
     int threads = 0;  // 0: as many as the machine has
     TransportGeometry geometry = TransportGeometry::kSpheres;
@@ -72,13 +72,13 @@ struct TransportSettings {
 
 // The most histories, threads and bins of a transported spectrum a run takes: beyond them a run
 // would take days or exhaust the memory.
-constexpr long kMostHistories = 10000000000L;
+constexpr std::int64_t kMostHistories = 10000000000LL;
 constexpr int kMostThreads = 1024;
 constexpr int kMostSpectrumBins = 100000;
 
 // The number of histories of --transport ("20000", "1e6": a whole number from 1 to 1e10), a seed
 // (a whole number from 0 to 2^64 - 1), a number of threads (1 to 1024). Throw Error.
-long ParseHistories(std::string_view text);
+std::int64_t ParseHistories(std::string_view text);
 std::uint64_t ParseSeed(std::string_view text);
 int ParseThreads(std::string_view text);
 
@@ -108,7 +108,7 @@ struct TransportProblem {
     // last layer when none are given.
     std::vector<double> tallies;
     std::vector<DoseQuantity> responses = {DoseQuantity::kAirKerma};
-    long histories = 10000;
+    std::int64_t histories = 10000;
     std::uint64_t seed = 1;
     int threads = 0;  // 0: as many as the machine has
     double cutoff = 5;  // keV
@@ -151,12 +151,12 @@ struct TransportTally {
 
 // What a tally that too few histories reached says: "only 2 of 10 histories reached the tally at
 // 30 cm: too few to estimate ... (more histories)".
-std::string TooFewScored(const TransportTally &tally, long histories);
+std::string TooFewScored(const TransportTally &tally, std::int64_t histories);
 
 struct TransportResult {
     std::vector<TransportTally> tallies;
     double top_energy = 0;  // keV: the spectrum's bins span 0 to it
-    long histories = 0;
+    std::int64_t histories = 0;
     double seconds = 0;  // wall clock
     int threads = 1;
     // 1 / (rel_err^2 x seconds) of the deepest tally's first response.
@@ -185,7 +185,7 @@ TransportProblem PointBuildupProblem(const Material &medium, double energy, cons
 
 // Transport of PointBuildupProblem with the histories, seed and threads.
 TransportResult TransportPointBuildup(const Material &medium, double energy, const std::vector<double> &depths,
-                                      long histories, std::uint64_t seed = 1, int threads = 0);
+                                      std::int64_t histories, std::uint64_t seed = 1, int threads = 0);
 
 }  // namespace att
 
