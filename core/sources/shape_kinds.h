@@ -46,8 +46,10 @@ public:
     // The sizes it needs, in the order of its help.
     const std::vector<const char *> &sizes() const { return sizes_; }
 
-    // Whether it has a volume, through which its photons pass (and so a fill and a clad).
-    virtual bool Solid() const { return false; }
+    // What its measure is: 1 a length, 2 an area, 3 a volume. A solid has a volume, through which
+    // its photons pass (and so a fill and a clad).
+    virtual int Dimensions() const = 0;
+    bool Solid() const { return Dimensions() == 3; }
     // Its length (cm), area (cm2) or volume (cm3): what the strength is spread over.
     virtual double Measure(const Shape &s) const = 0;
     // Whether the point lies in the shape grown by `grow` all round, or on its surface.

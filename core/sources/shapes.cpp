@@ -12,6 +12,7 @@ namespace {
 class Line : public ShapeForm {
 public:
     Line() : ShapeForm(ShapeKind::kLine, "line", {"length"}) {}
+    int Dimensions() const override { return 1; }
     double Measure(const Shape &s) const override { return s.length; }
     bool Inside(const Shape &s, double, const Point3 &p) const override
     {
@@ -44,6 +45,7 @@ public:
 class Flat : public ShapeForm {
 public:
     using ShapeForm::ShapeForm;
+    int Dimensions() const override { return 2; }
     Point3 SlabNormal(const Shape &, const Point3 &p) const override
     {
         if (p.z != 0)
@@ -138,7 +140,7 @@ void Between(double position, double speed, double a, double b, double *low, dou
 class Sphere : public ShapeForm {
 public:
     Sphere() : ShapeForm(ShapeKind::kSphere, "sphere", {"radius"}) {}
-    bool Solid() const override { return true; }
+    int Dimensions() const override { return 3; }
     double Measure(const Shape &s) const override { return 4.0 / 3.0 * M_PI * s.radius * s.radius * s.radius; }
     bool Inside(const Shape &s, double grow, const Point3 &p) const override { return Norm(p) <= s.radius + grow; }
     Point3 SlabNormal(const Shape &, const Point3 &p) const override
@@ -189,7 +191,7 @@ public:
 class Cylinder : public ShapeForm {
 public:
     Cylinder() : ShapeForm(ShapeKind::kCylinder, "cylinder", {"radius", "height"}) {}
-    bool Solid() const override { return true; }
+    int Dimensions() const override { return 3; }
     double Measure(const Shape &s) const override { return M_PI * s.radius * s.radius * s.height; }
     bool Inside(const Shape &s, double grow, const Point3 &p) const override
     {
@@ -265,7 +267,7 @@ public:
 class Box : public ShapeForm {
 public:
     Box() : ShapeForm(ShapeKind::kBox, "box", {"x", "y", "z"}) {}
-    bool Solid() const override { return true; }
+    int Dimensions() const override { return 3; }
     double Measure(const Shape &s) const override { return s.x * s.y * s.z; }
     bool Inside(const Shape &s, double grow, const Point3 &p) const override
     {

@@ -9,6 +9,8 @@
 #include <att/text/error.h>
 #include <att/text/number.h>
 
+#include "shape_kinds.h"
+
 namespace att {
 
 namespace {
@@ -77,14 +79,14 @@ std::unique_ptr<ShapedSource> SpreadSource(const Source &source, const ShapePlan
     std::optional<SummaryItem> measured;
     if (per != ActivityPer::kWhole) {
         // The activity per unit times the shape's volume, mass, area or length.
-        const bool solid = shape.solid(), flat = shape.kind == ShapeKind::kDisk || shape.kind == ShapeKind::kRectangle;
+        const int dimensions = FormOf(shape.kind).Dimensions();
         double measure = shape.Measure();
         const std::string unit = ActivityUnit(per);
-        if ((per == ActivityPer::kVolume || per == ActivityPer::kMass) && !solid)
+        if ((per == ActivityPer::kVolume || per == ActivityPer::kMass) && dimensions != 3)
             throw Error("an activity in " + unit + " needs a shape with a volume: a sphere, cylinder or box");
-        if (per == ActivityPer::kArea && !flat)
+        if (per == ActivityPer::kArea && dimensions != 2)
             throw Error("an activity in " + unit + " needs a shape with an area: a disk or rectangle");
-        if (per == ActivityPer::kLength && shape.kind != ShapeKind::kLine)
+        if (per == ActivityPer::kLength && dimensions != 1)
             throw Error("an activity in " + unit + " needs a line");
         if (per == ActivityPer::kMass) {
             if (!plan.fill || !plan.fill->density())
