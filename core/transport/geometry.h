@@ -65,6 +65,10 @@ struct GeometryMedia {
 };
 GeometryMedia MediaOf(const TransportProblem &problem);
 
+// Each material's attenuation coefficient (1/cm, the transport's: TransportMu) at an energy (keV):
+// what DepthTo takes.
+std::vector<double> MuOf(const std::vector<Material> &materials, double e, bool binding);
+
 // The problem's geometry, its cells' weight window made for photons of energy e0 (keV). Throws
 // Error for a tally not above 0 or beyond the layers where nothing lies beyond them.
 std::unique_ptr<Geometry> MakeGeometry(const TransportProblem &problem, const GeometryMedia &media, double e0);

@@ -254,6 +254,14 @@ GeometryMedia MediaOf(const TransportProblem &problem)
     return media;
 }
 
+std::vector<double> MuOf(const std::vector<Material> &materials, double e, bool binding)
+{
+    std::vector<double> mu;
+    for (const Material &m : materials)
+        mu.push_back(TransportMu(m, e, binding));
+    return mu;
+}
+
 std::unique_ptr<Geometry> MakeGeometry(const TransportProblem &problem, const GeometryMedia &media, double e0)
 {
     Faces f;
@@ -263,9 +271,7 @@ std::unique_ptr<Geometry> MakeGeometry(const TransportProblem &problem, const Ge
     }
     f.beyond = media.beyond;
     std::vector<double> tallies = TallyDistances(problem, f);
-    std::vector<double> mu;  // of e0, each medium's
-    for (const Material &m : media.materials)
-        mu.push_back(TransportMu(m, e0, problem.binding));
+    const std::vector<double> mu = MuOf(media.materials, e0, problem.binding);
     std::vector<Cell> cells = Cells(problem, media, f, tallies, mu, e0);
     if (problem.geometry == TransportGeometry::kSlabs)
         return std::make_unique<Slabs>(std::move(cells), std::move(tallies), std::move(f));

@@ -164,21 +164,21 @@ int RunBatches(const mc::Game &game, const TransportProblem &problem, std::vecto
 }
 
 // A tally's value, error and uncollided part per response, and its spectrum, from the batches'
-// sums: the mean per history over the tally's surface.
-TransportTally TallyOf(const TransportProblem &problem, const mc::Geometry &geometry, const std::vector<Material> &materials,
+// sums: the mean per history over the tally's surface. `line_mu` holds each line's mc::MuOf,
+// `main_mu` that of the energy the depth is given at.
+TransportTally TallyOf(const TransportProblem &problem, const mc::Geometry &geometry,
+                       const std::vector<std::vector<double>> &line_mu, const std::vector<double> &main_mu,
                        const std::vector<Response> &responses, const std::vector<mc::Sums> &sums, std::size_t t,
-                       double e0, double shares)
+                       double shares)
 {
-    const auto mu_at = [&](double e) {
-        std::vector<double> mu;
-        for (const Material &m : materials)
-            mu.push_back(TransportMu(m, e, problem.binding));
-        return mu;
-    };
     const int tally = static_cast<int>(t);
     TransportTally out;
     out.distance = geometry.Tallies()[t];
-    out.depth = geometry.DepthTo(tally, mu_at(e0));
+    out.depth = geometry.DepthTo(tally, main_mu);
+    // What reaches the tally of each line without interacting.
+    std::vector<double> reaching;
+    for (const std::vector<double> &mu : line_mu)
+        reaching.push_back(std::exp(-geometry.DepthTo(tally, mu)));
     const double area = geometry.TallyArea(tally);
     const std::size_t nr = responses.size();
     const double n = static_cast<double>(problem.histories);
@@ -196,8 +196,8 @@ TransportTally TallyOf(const TransportProblem &problem, const mc::Geometry &geom
         out.value.push_back(mean / area);
         out.rel_err.push_back(mean > 0 ? std::sqrt(variance) / mean : 0);
         double uncollided = 0;
-        for (const auto &[e, share] : problem.lines)
-            uncollided += share / shares * responses[r](e) * std::exp(-geometry.DepthTo(tally, mu_at(e)));
+        for (std::size_t i = 0; i < problem.lines.size(); ++i)
+            uncollided += problem.lines[i].second / shares * responses[r](problem.lines[i].first) * reaching[i];
         out.uncollided.push_back(uncollided / area);
     }
     for (int b = 0; b < problem.spectrum_bins; ++b) {
@@ -246,8 +246,12 @@ TransportResult Transport(const TransportProblem &problem)
     result.threads = RunBatches(game, problem, &sums);
     result.histories = problem.histories;
     result.top_energy = top;
+    std::vector<std::vector<double>> line_mu;
+    for (const auto &line : problem.lines)
+        line_mu.push_back(mc::MuOf(media.materials, line.first, problem.binding));
+    const std::vector<double> main_mu = mc::MuOf(media.materials, e0, problem.binding);
     for (std::size_t t = 0; t < geometry->Tallies().size(); ++t)
-        result.tallies.push_back(TallyOf(problem, *geometry, media.materials, responses, sums, t, e0, shares));
+        result.tallies.push_back(TallyOf(problem, *geometry, line_mu, main_mu, responses, sums, t, shares));
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
